@@ -1,0 +1,108 @@
+// Counted objects. An object is born with one reference, which Mox::makePtr hands to its creator,
+// and is destroyed by the release of its last.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "framework/core/Export.h"
+
+namespace Mox {
+
+class MoxType;
+
+// The count word and the allocator of counted objects.
+class MOX_EXPORT VFPtrInterface {
+ public:
+  // While set, references are counted atomically. Nothing else becomes safe to share.
+  static bool enableThreadSafePointers;
+
+  // NOLINTNEXTLINE(misc-new-delete-overloads): its partner is the sized form below
+  static void* operator new(std::size_t size);
+  static void operator delete(void* memory, std::size_t size) noexcept;
+
+  VFPtrInterface(VFPtrInterface const&) = delete;
+  VFPtrInterface& operator=(VFPtrInterface const&) = delete;
+
+  // The count word holds the references in its low bits and three flags above them.
+  static constexpr std::uint32_t referenceMask = 0x1FFFFFFF;
+  static constexpr std::uint32_t notificationActiveBit = 1U << 29;
+  static constexpr std::uint32_t beingDestroyedBit = 1U << 30;
+  static constexpr std::uint32_t markedForDeletionBit = 1U << 31;
+
+  std::uint32_t countWord() const { return countWord_; }
+  std::uint32_t references() const { return countWord_ & referenceMask; }
+
+  void referencesInc(unsigned /*unused*/ = 0) const noexcept { increment(countWord_); }
+
+  // Adds one to a count, as the switch above asks.
+  static void increment(std::uint32_t& count) noexcept {
+    if (enableThreadSafePointers) [[unlikely]] {
+      std::atomic_ref(count).fetch_add(1, std::memory_order_relaxed);
+    } else {
+      ++count;
+    }
+  }
+
+ protected:
+  VFPtrInterface() = default;
+  ~VFPtrInterface() = default;
+
+  std::uint32_t decrement() const noexcept {
+    if (enableThreadSafePointers) [[unlikely]] {
+      return std::atomic_ref(countWord_).fetch_sub(1, std::memory_order_acq_rel) - 1;
+    }
+    return --countWord_;
+  }
+
+  void countBitsIs(std::uint32_t bits, bool set) const {
+    countWord_ = set ? countWord_ | bits : countWord_ & ~bits;
+  }
+
+ private:
+  mutable std::uint32_t countWord_ = 1;
+};
+
+class MOX_EXPORT PtrInterface : public VFPtrInterface {
+ public:
+  class NotifieeConst;
+  class Notifiee;
+
+  static MoxType* _fwkType();
+
+  virtual void hasNotificationActiveIs(bool active) { countBitsIs(notificationActiveBit, active); }
+  virtual unsigned moxAuditErrors(unsigned /*depth*/) const { return 0; }
+  virtual unsigned auditErrors(unsigned depth) const {
+    return static_cast<int>(depth) < 0 ? 0 : moxAuditErrors(depth);
+  }
+  // A nondestructing object outlives its references. Clearing the state with none left destroys it.
+  virtual void isNondestructingIs(bool nondestructing);
+  virtual void zeroReferencesIs(bool /*zero*/) {}
+  virtual MoxType* fwkType() const;
+  virtual ~PtrInterface() = default;
+
+  bool hasNotificationActive() const { return (countWord() & notificationActiveBit) != 0; }
+  bool isNondestructing() const { return (countWord() & topByte) == nondestructingBias; }
+  bool moxMarkedForDeletion() const { return (countWord() & markedForDeletionBit) != 0; }
+  void moxMarkedForDeletionIs(bool marked) const { countBitsIs(markedForDeletionBit, marked); }
+
+  // Drops a reference and returns what still keeps the object alive; at 0 it is gone.
+  std::uint32_t referencesDec(unsigned /*unused*/ = 0) const noexcept {
+    std::uint32_t const left = decrement() & keepsAlive;
+    if (left == 0) handleZeroRef();
+    return left;
+  }
+
+ protected:
+  PtrInterface() = default;
+
+ private:
+  static constexpr std::uint32_t keepsAlive = referenceMask | beingDestroyedBit;
+  static constexpr std::uint32_t topByte = 0xFF000000;
+  static constexpr std::uint32_t nondestructingBias = 0x1F000000;  // references that nobody holds
+
+  void handleZeroRef() const noexcept;
+};
+
+}  // namespace Mox

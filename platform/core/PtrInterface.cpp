@@ -1,0 +1,27 @@
+#include "framework/core/PtrInterface.h"
+
+#include <new>
+
+namespace Mox {
+
+bool VFPtrInterface::enableThreadSafePointers = false;
+
+// NOLINTNEXTLINE(misc-new-delete-overloads): its partner is the sized form below
+void* VFPtrInterface::operator new(std::size_t size) { return ::operator new(size); }
+
+void VFPtrInterface::operator delete(void* memory, std::size_t /*size*/) noexcept {
+  ::operator delete(memory);
+}
+
+void PtrInterface::isNondestructingIs(bool nondestructing) {
+  countBitsIs(nondestructingBias, nondestructing);
+  if ((countWord() & keepsAlive) == 0) handleZeroRef();
+}
+
+// The mark keeps a reference that is taken and dropped during destruction from starting another.
+void PtrInterface::handleZeroRef() const noexcept {
+  countBitsIs(beingDestroyedBit, true);
+  delete this;
+}
+
+}  // namespace Mox
