@@ -1,0 +1,90 @@
+#include "framework/entity/Entity.h"
+
+#include "framework/attrlog/StreamAdapter.h"
+#include "framework/registry/MoxType.h"
+#include "platform/entity/EntityReference.h"
+
+namespace Mox {
+
+Entity::~Entity() {
+  while (weakReactors_) weakReactors_->dropNotifier();
+  forgetReferenceTo(this);
+}
+
+void Entity::parentIs(Ptr<Entity> const& parent) {
+  if (parent == parent_) return;
+  Ptr<Entity> const keepAlive = this;
+  if (std::exchange(parent_, parent.get())) retireStreamAdapters();
+  handleParent(parent);
+}
+
+// Every stream adapter listens through a weak reactor, so this finds the inactive ones too.
+void Entity::retireStreamAdapters() {
+  for (PtrInterface::NotifieeConst* reactor = weakReactors_; reactor;) {
+    PtrInterface::NotifieeConst* const principal = reactor->moxRawReactor();
+    auto* const adapter = principal && principal->isStreamAdapter()
+                              ? static_cast<StreamAdapter*>(principal)
+                              : nullptr;
+    if (adapter && adapter->nboAttrLogOut()) {
+      adapter->handleEntityRemoved();
+      reactor = weakReactors_;  // the list may have changed
+    } else {
+      reactor = reactor->nextWeak_;
+    }
+  }
+}
+
+Ptr<MoxAttr const> Entity::parentAttr() const {
+  return parent_ ? parent_->fwkType()->attrWithId(parentAttrId()) : nullptr;
+}
+
+String8 Entity::fullName() const {  // NOLINT(misc-no-recursion): as deep as the tree
+  String8 path = parent_ ? parent_->fullName() : String8();
+  if (parent_ && parentAttrId() != AttrId::orphan) {
+    path += "/" + parent_->attributeString(parentAttrId());
+  }
+  return path + "/" + pathComponent();
+}
+
+String8 Entity::attributeString(AttributeId id) const {
+  switch (id) {
+    case AttrId::name:
+      return "name";
+    case AttrId::zeroReferences:
+      return "zeroReferences";
+    case AttrId::isNondestructing:
+      return "isNondestructing";
+    case AttrId::moxNboAttrLogSaForMsgChannel:
+      return "moxNboAttrLogSaForMsgChannel";
+    case AttrId::moxHasAttrLogInterface:
+      return "moxHasAttrLogInterface";
+    default:
+      return format("attribute(%d)", id);
+  }
+}
+
+Ptr<Entity::MoxNboAttrLogSa> Entity::moxNboAttrLogSa(Ptr<NboAttrLog::Out const> const& out) const {
+  return const_cast<Entity*>(this)->moxNboAttrLogSa(out);
+}
+
+Ptr<Entity::MoxNboAttrLogSa> Entity::moxNboAttrLogSa(Ptr<NboAttrLog::Out const> const& /*out*/) {
+  return nullptr;
+}
+
+Ptr<Entity::MoxNboAttrLogSa> Entity::moxNboAttrLogSaForMsgChannel(
+    Ptr<MoxNboAttrLogSa> const& /*sa*/) const {
+  return nullptr;
+}
+
+ValidPtr<Entity::MoxNboAttrLogSa> Entity::moxNboAttrLogSaIs(Mox_BitSet /*flags*/,
+                                                            unsigned /*depth*/,
+                                                            Ptr<NboAttrLog::Out> const& /*out*/,
+                                                            PtrInterface* /*msgChannel*/) {
+  throw TypeException(fullName() + " cannot be replicated");
+}
+
+Ptr<Entity::MoxNboAttrLogSa> Entity::moxNboAttrLogSaDel(Ptr<NboAttrLog::Out const> const& /*out*/) {
+  return nullptr;
+}
+
+}  // namespace Mox
