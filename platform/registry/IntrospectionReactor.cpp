@@ -1,0 +1,48 @@
+#include "framework/registry/IntrospectionReactor.h"
+
+namespace Mox {
+
+Ptr<IntrospectionReactor> IntrospectionReactor::global() {
+  static auto* const reactor = new IntrospectionReactor;
+  return reactor;
+}
+
+void IntrospectionReactor::handleNameSpace(char const* name) {
+  if (handler_) handler_->onNameSpace(name);
+}
+
+void IntrospectionReactor::handleType(Ptr<MoxType const> const& type,
+                                      Ptr<MoxType const> const& base) {
+  if (handler_) handler_->onType(*type, base.get());
+}
+
+void IntrospectionReactor::handleAttr(Ptr<MoxAttr> const& attribute) {
+  if (handler_) handler_->onAttr(*attribute);
+}
+
+void IntrospectionReactor::handleAttrContextExit() {
+  if (handler_) handler_->onAttrContextExit();
+}
+
+void IntrospectionReactor::handleScopeExit() {
+  if (handler_) handler_->onScopeExit();
+}
+
+Ptr<MoxAttr> IntrospectionReactor::defNoninstantiatingAttr(
+    Ptr<MoxType> const& owner, Name const& name, Ptr<MoxType> const& type,
+    Ptr<MoxType> const& keyType, MoxAttr::AttrFlags const& flags,
+    MoxAttr::MoxAttrIntrospectionFlags introspectionFlags, AttributeId id) {
+  auto attribute = makePtr<MoxAttr>(MoxAttr::Description{.name = name,
+                                                         .id = id,
+                                                         .owner = owner.get(),
+                                                         .type = type.get(),
+                                                         .flags = flags,
+                                                         .introspectionFlags = introspectionFlags,
+                                                         .keyType = keyType.get()});
+  owner->attributeQEnq(attribute);
+  handleAttr(attribute);
+  handleAttrContextExit();
+  return attribute;
+}
+
+}  // namespace Mox
