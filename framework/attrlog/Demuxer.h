@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "framework/attrlog/StreamAdapter.h"
+
+namespace Mox {
+namespace NboAttrLog {
+
+// One end of one connection. It owns the stream adapters of its log, finds them by entity id, runs
+// their flow-outs and keeps the failures that had no caller to reach.
+class MOX_EXPORT Demuxer : public PtrInterface {
+ public:
+  using Adapters = HashMap<StreamAdapter, EntityId, StreamAdapter>;
+
+  // The two ends of a connection give out different entity ids.
+  enum class Side { first, second };
+  // Until it is established, a change of sync mode opens or closes transactions.
+  enum class State : unsigned { connecting = 0, resynchronising = 1, established = 2 };
+
+  // The log must have a reverse input, and no demuxer yet.
+  Demuxer(Ptr<Out> out, Side side);
+  ~Demuxer() override;
+
+  Ptr<Out> const& out() const { return out_; }
+  State state() const { return state_; }
+  void stateIs(State state) { state_ = state; }
+
+  Adapters const& reactors() const { return adapters_; }
+  // Null if the id is not in use, or no longer.
+  StreamAdapter* reactor(EntityId const& id) const { return adapters_[id]; }
+  // Drops the adapter's flow state, and hands the adapter to the caller.
+  Ptr<StreamAdapter> reactorDel(EntityId const& id);
+  // Takes every adapter off the log.
+  void reactorDelAll();
+
+  // An id that was never used before.
+  virtual EntityId newEntityId();
+  // Raises RangeException unless the peer may announce this id for the entity, which is null if it
+  // is yet to be made.
+  void checkAnnouncedId(EntityId const& id, Entity const* entity) const;
+  // An existing entity is announced under this id. No entity here is ephemeral, so none is deleted.
+  virtual void checkEphemeralEntityDeletion(Entity* /*entity*/, EntityId const& /*id*/,
+                                            bool /*isAnnounced*/) {}
+
+  // The exceptions from read-only access. By default there are none.
+  virtual bool mayBecomeWritable(StreamAdapter const& /*adapter*/) const { return false; }
+  virtual bool acceptsFromReadOnlyPeer(AttributeId /*id*/) const { return false; }
+
+  // Gives the adapter a flow-out and queues it, unless it has one. Never runs a pass.
+  void createFlowOut(Ptr<StreamAdapter> const& adapter, ConnectDesc const& connection,
+                     bool isUrgent, AttributeId startId);
+  // Runs passes in turn while the log has room. Returns whether any that could run is left.
+  bool runFlowOuts();
+
+  // Null if the entity is receiving nothing.
+  FlowIn* flowIn(EntityId const& id) const { return flowIns_.empty() ? nullptr : flowIns_[id]; }
+  FlowIn* flowInIs(EntityId const& id);
+  void flowInDel(EntityId const& id) { flowIns_.remove(id); }
+
+  // How many of the enumerator numbers received had no name.
+  std::uint64_t unknownEnums() const { return unknownEnums_; }
+  void unknownEnumsInc(unsigned count) { unknownEnums_ += count; }
+
+  // Keeps the exception that is being handled for raiseFailures().
+  void noteFailure() noexcept;
+  // Raises what was noted since the last call, if anything. One kind of failure is raised as it
+  // was thrown; several become one Exception with a line for each.
+  void raiseFailures();
+
+ private:
+  friend class Mox::StreamAdapter;
+
+  void enqueue(FlowOut& flowOut);
+  void runPass(StreamAdapter& adapter);
+
+  Ptr<Out> out_;
+  Side side_;
+  State state_ = State::connecting;
+  std::uint64_t idsGiven_ = 0;
+  std::uint64_t unknownEnums_ = 0;
+  Adapters adapters_;
+  HashMap<FlowIn, EntityId, FlowIn> flowIns_;
+  WaitQueue<StreamAdapter> ready_;
+  WaitQueue<StreamAdapter> stalled_;  // their last pass got nowhere
+  std::exception_ptr firstFailure_;
+  std::vector<std::string> failureTexts_;
+};
+
+// Knows every demuxer of the process.
+class MOX_EXPORT DemuxerManager {
+ public:
+  // Those that exist now, the oldest first.
+  std::vector<Ptr<Demuxer>> nboDemuxerIterator() const;
+
+ private:
+  friend class Demuxer;
+
+  std::vector<Demuxer*> demuxers_;
+};
+
+}  // namespace NboAttrLog
+
+MOX_EXPORT NboAttrLog::DemuxerManager& globalNboAttrLogDemuxerManager();
+
+}  // namespace Mox

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <compare>
+#include <cstdint>
+
+namespace Mox {
+
+// What both ends of one log call an entity. An id in use has an odd first word.
+struct EntityId {
+  std::uint32_t first = 0;
+  std::uint32_t second = 0;
+
+  // Heads the announcement of a root, and is never an entity's own.
+  static constexpr EntityId orphan() { return {1, 0}; }
+
+  constexpr bool isSet() const { return (first & 1) != 0; }
+  constexpr std::uint32_t hash() const { return (first >> 1) ^ second; }
+
+  constexpr auto operator<=>(EntityId const&) const = default;
+};
+
+}  // namespace Mox

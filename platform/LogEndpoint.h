@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "framework/entity/Entity.h"
+
+namespace Mox {
+
+// One end of one connection; destroying it disconnects and leaves the trees as they are.
+//
+// The source publishes trees and the replica mirrors them: first in full, then change by change.
+// Changes made on the replica are written back. The host carries the bytes between the two, intact
+// and in order. After a lost connection, make two new endpoints and give each its old trees.
+//
+// A setter cannot report that its change was refused or could not be sent, so pump() and
+// giveInput() do: each first does its work, and then raises whatever has failed since either was
+// last called. Different failures are raised together, as one Exception with a line for each.
+// The endpoint stays usable, but the two ends may differ until they connect anew.
+class MOX_EXPORT LogEndpoint {
+ public:
+  enum class Role { source, replica };
+
+  struct Options {
+    std::uint32_t bufferBytes = 256 * 1024;  // unsent bytes beyond which the log reports no room
+    bool forceDefer = false;                 // coalesce changes until the next pump()
+    bool readOnly = false;  // source: refuse write-backs; replica: refuse local changes
+    Name peerName = {};     // for error messages
+  };
+
+  explicit LogEndpoint(Role role) : LogEndpoint(role, Options()) {}
+  LogEndpoint(Role role, Options const& options);
+  LogEndpoint(LogEndpoint const&) = delete;
+  LogEndpoint& operator=(LogEndpoint const&) = delete;
+  ~LogEndpoint();
+
+  // Source: publishes this tree. Replica: brings this tree in line when a root of its type and
+  // name is announced. The endpoint holds it. NameInUseException if another root has its name.
+  void rootIs(Ptr<Entity> const& root);
+  // The root of that name, given or made from the log; null if there is none.
+  Ptr<Entity> root(Name const& name) const;
+
+  // Writes what is owed while there is room. True while work remains: take output and call again.
+  bool pump();
+  // Moves bytes for the peer into `bytes`, and returns their number.
+  std::size_t takeOutput(std::span<std::byte> bytes);
+  // Takes bytes from the peer, split anywhere, and applies every message that is complete. One that
+  // is refused changes nothing, and those after it still apply. After broken framing, which raises
+  // AttrLogFramingException, no more input is taken.
+  void giveInput(std::span<std::byte const> bytes);
+
+ private:
+  class Connection;
+
+  Ptr<Connection> connection_;
+};
+
+}  // namespace Mox

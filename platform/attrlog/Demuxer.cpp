@@ -1,0 +1,171 @@
+#include "framework/attrlog/Demuxer.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace Mox {
+namespace NboAttrLog {
+namespace {
+
+// In the second word of an entity id, the bit that tells which end gave it out.
+constexpr std::uint32_t secondSideBit = 1U << 31;
+
+// Beyond this many different failures between two reports, the report only says that there are
+// more.
+constexpr std::size_t maxFailureTexts = 32;
+
+// Connections on different threads share nothing but the manager's list.
+constinit std::mutex managerMutex;
+
+// Of the exception that is being handled.
+std::string currentFailureText() {
+  try {
+    throw;
+  } catch (std::exception const& failure) {
+    return failure.what();
+  } catch (...) {
+    return "an exception of unknown type";
+  }
+}
+
+}  // namespace
+
+Demuxer::Demuxer(Ptr<Out> out, Side side) : out_(std::move(out)), side_(side) {
+  MOX_ASSERT(out_->reverseLog() && !out_->reverseLog()->demuxer());
+  std::scoped_lock const lock(managerMutex);
+  globalNboAttrLogDemuxerManager().demuxers_.push_back(this);
+  out_->reverseLog()->demuxer_ = this;
+}
+
+Demuxer::~Demuxer() {
+  reactorDelAll();
+  out_->reverseLog()->demuxer_ = nullptr;
+  std::scoped_lock const lock(managerMutex);
+  std::erase(globalNboAttrLogDemuxerManager().demuxers_, this);
+}
+
+// Adapters and their ids
+
+Ptr<StreamAdapter> Demuxer::reactorDel(EntityId const& id) {
+  flowInDel(id);
+  Ptr<StreamAdapter> adapter = adapters_.remove(id);
+  if (adapter) adapter->installFlowOut(nullptr);
+  return adapter;
+}
+
+void Demuxer::reactorDelAll() {
+  for (Ptr<StreamAdapter> const& adapter : adapters_) {
+    adapter->StreamAdapter::doRemountSelf(nullptr);
+  }
+}
+
+// A counter of 62 bits, spread over the two words. It starts at 1, which avoids EntityId::orphan().
+EntityId Demuxer::newEntityId() {
+  std::uint64_t const odd = 2 * ++idsGiven_ + 1;
+  auto const high = static_cast<std::uint32_t>(odd >> 32);
+  return {static_cast<std::uint32_t>(odd), side_ == Side::second ? high | secondSideBit : high};
+}
+
+void Demuxer::checkAnnouncedId(EntityId const& id, Entity const* entity) const {
+  StreamAdapter const* const holder = reactor(id);
+  Side const origin = (id.second & secondSideBit) != 0 ? Side::second : Side::first;
+  bool const isAllowed = holder ? entity && holder->moxNotifierEntity() == entity
+                                : id.isSet() && id != EntityId::orphan() && origin != side_;
+  if (isAllowed) return;
+  throwRangeException(format("the peer may not announce entity id (%u, %u)", id.first, id.second));
+}
+
+// Flows
+
+void Demuxer::createFlowOut(Ptr<StreamAdapter> const& adapter, ConnectDesc const& connection,
+                            bool isUrgent, AttributeId startId) {
+  if (adapter->flowOut()) return;
+  adapter->installFlowOut(adapter->flowOutIs(out_, connection, isUrgent, startId));
+  enqueue(*adapter->flowOut());
+}
+
+void Demuxer::enqueue(FlowOut& flowOut) {
+  flowOut.isUrgent_ ? ready_.pushFront(flowOut.ticket_) : ready_.pushBack(flowOut.ticket_);
+}
+
+// A stalled flow-out gets one more try with each call, and does not count as work that is left.
+bool Demuxer::runFlowOuts() {
+  ready_.takeAllOf(stalled_);
+  while (!ready_.empty() && out_->freeBytes() >= out_->maxMessageSize()) {
+    try {
+      runPass(*ready_.front());
+    } catch (...) {
+      noteFailure();
+    }
+  }
+  return !ready_.empty();
+}
+
+void Demuxer::runPass(StreamAdapter& adapter) {
+  if (!adapter.moxNotifierEntity()) return adapter.installFlowOut(nullptr);
+  Ptr<StreamAdapter> const keepAlive = &adapter;
+  Ptr<FlowOut> const flowOut = adapter.flowOut();
+  stalled_.pushBack(flowOut->ticket_);  // where it stays if the pass throws or gets nowhere
+
+  AttributeId const start = flowOut->attrId();
+  std::size_t const unsentBefore = out_->unsent().size();
+  AttributeId const resume = adapter.handleAttrFlowOut(start);
+  if (adapter.flowOut() != flowOut) return;
+  if (resume == AttrId::none && !flowOut->hasDirtyAttributes()) {
+    return adapter.installFlowOut(nullptr);
+  }
+
+  // After a pass that wrote nothing, only the attributes before its start can still be of use.
+  bool const hasWritten = out_->unsent().size() != unsentBefore;
+  if (flowOut->hasParked()) {
+    if (hasWritten) ready_.pushBack(flowOut->ticket_);
+  } else {
+    flowOut->attrIdIs(hasWritten ? resume : AttrId::none);
+    if (hasWritten || start != AttrId::none) ready_.pushBack(flowOut->ticket_);
+  }
+}
+
+FlowIn* Demuxer::flowInIs(EntityId const& id) {
+  if (!flowIns_[id]) flowIns_.insert(makePtr<FlowIn>(id));
+  return flowIns_[id];
+}
+
+// Failures
+
+void Demuxer::noteFailure() noexcept {
+  if (!std::current_exception()) return;
+  if (!firstFailure_) firstFailure_ = std::current_exception();
+  if (failureTexts_.size() > maxFailureTexts) return;
+  try {
+    std::string text = currentFailureText();
+    if (std::find(failureTexts_.begin(), failureTexts_.end(), text) != failureTexts_.end()) return;
+    failureTexts_.push_back(failureTexts_.size() < maxFailureTexts ? std::move(text) : "and more");
+  } catch (std::bad_alloc const&) {
+    // The first failure is kept, so the host will still learn that something went wrong.
+  }
+}
+
+void Demuxer::raiseFailures() {
+  if (!firstFailure_) return;
+  std::exception_ptr const first = std::exchange(firstFailure_, nullptr);
+  std::vector<std::string> const texts = std::exchange(failureTexts_, {});
+  if (texts.size() <= 1) std::rethrow_exception(first);
+  std::string lines;
+  for (std::string const& text : texts) lines.append(lines.empty() ? "" : "\n").append(text);
+  throw Exception(String8(lines));
+}
+
+std::vector<Ptr<Demuxer>> DemuxerManager::nboDemuxerIterator() const {
+  std::scoped_lock const lock(managerMutex);
+  return {demuxers_.begin(), demuxers_.end()};
+}
+
+}  // namespace NboAttrLog
+
+// Never destroyed, since an endpoint may be a static object too.
+NboAttrLog::DemuxerManager& globalNboAttrLogDemuxerManager() {
+  static auto* const manager = new NboAttrLog::DemuxerManager;
+  return *manager;
+}
+
+}  // namespace Mox

@@ -1,0 +1,170 @@
+#include "platform/LogEndpoint.h"
+
+#include <map>
+
+#include "framework/attrlog/Demuxer.h"
+#include "framework/core/ScopeExit.h"
+#include "framework/registry/MoxType.h"
+#include "platform/attrlog/Frame.h"
+
+namespace Mox {
+
+using namespace NboAttrLog;
+
+// Counted, so that it survives a reactor that destroys the endpoint in the middle of a message.
+class __attribute__((visibility("hidden"))) LogEndpoint::Connection final : public Demuxer {
+ public:
+  Connection(Role role, Options const& options)
+      : Demuxer(makePtr<Out>(options.bufferBytes, makePtr<In>(), options.peerName),
+                role == Role::source ? Side::first : Side::second),
+        role_(role) {
+    flags_.set(role == Role::source ? Flag::readOnlyProxy : Flag::readOnly, options.readOnly);
+    flags_.set(Flag::forceDefer, options.forceDefer);
+    stateIs(State::established);  // an endpoint resynchronises by transaction markers alone
+  }
+
+  void close() {
+    in()->isConnectedIs(false);
+    reactorDelAll();
+  }
+
+  Ptr<Entity> root(Name const& name) const {
+    auto const entry = roots_.find(name);
+    return entry == roots_.end() ? nullptr : entry->second;
+  }
+
+  void rootIs(ValidPtr<Entity> const& entity) {
+    Ptr<Entity> const known = root(entity->name());
+    if (known == entity) return;
+    if (known || entity->moxNboAttrLogSa(out())) throwRootInUse(*entity);
+    auto const entry = roots_.emplace(entity->name(), entity).first;
+    if (role_ == Role::replica) return;
+    try {
+      auto const adapter = entity->moxNboAttrLogSaIs(flags_, rootDepth, out(), nullptr);
+      adapter->moxOnInit();
+      adapter->doSerializeOrphan();
+    } catch (...) {
+      entity->moxNboAttrLogSaDel(out());
+      roots_.erase(entry);
+      throw;
+    }
+  }
+
+  void receive(std::span<std::byte const> bytes) {
+    if (!in()->isConnected()) throw AttrLogFramingException("the endpoint takes no more input");
+    try {
+      in()->append(bytes);
+      if (isDispatching_) return;  // a reactor is calling; the loop that called it will get to them
+      dispatchFrames();
+    } catch (...) {
+      in()->isConnectedIs(false);  // there is no telling where the next message starts
+      noteFailure();
+    }
+    raiseFailures();
+  }
+
+ private:
+  static constexpr unsigned rootDepth = 0;
+
+  Ptr<In> const& in() const { return out()->reverseLog(); }
+
+  [[noreturn]] static void throwRootInUse(Entity const& entity) {
+    throwNameInUseException("the endpoint has a root named " + valueToStrep(entity.name()) +
+                            " already, or carries that entity as a child");
+  }
+
+  void dispatchFrames() {
+    isDispatching_ = true;
+    ScopeExit const done([this] { isDispatching_ = false; });
+    while (in()->isConnected()) {
+      std::optional<Frame> const frame = Frame::parse(in()->unread());
+      if (!frame) break;
+      std::size_t const start = in()->position();
+      try {
+        in()->positionIs(start + Frame::payloadAt);
+        ConnectionInSizeAnchor const payloadOnly(in(), frame->payloadSize());
+        dispatch(*frame);
+      } catch (...) {
+        noteFailure();
+      }
+      in()->positionIs(start + frame->size);
+    }
+    in()->discardRead();
+  }
+
+  void dispatch(Frame const& frame) {
+    MsgHeader const& header = frame.header;
+    if (header.entityId == EntityId::orphan() && header.attrId == AttrId::orphan) {
+      return acceptRoot();
+    }
+    Ptr<StreamAdapter> const adapter = reactor(header.entityId);
+    if (!adapter) return;  // it crossed the entity's removal
+    if (header.kindCode == MsgHeader::transactionMarkerKind) {
+      return acceptMarker(*adapter, header.attrId);
+    }
+    adapter->handleAttrDeserialization(header.attrId, {header.kindCode},
+                                       static_cast<unsigned>(frame.payloadSize()), nullptr);
+  }
+
+  // Markers delete members, so they are write-backs like any other message.
+  void acceptMarker(StreamAdapter& adapter, AttributeId id) const {
+    adapter.checkWriteBack(id);
+    std::uint32_t const type = in()->nextU32();
+    std::uint32_t const serial = in()->nextU32();
+    if (type > StreamAdapter::transactionEnd) throwRangeException("AttrTransactionType");
+    adapter.handleAttrTransaction(id, StreamAdapter::AttrTransactionType{type}, serial);
+  }
+
+  void acceptRoot() {
+    if (role_ == Role::source) throwInternalException("a source takes no roots from its peer");
+    needSection(PayloadSection::type);
+    Name const typeName = in()->nextString();
+    MoxType const* const type = MoxType::typeNode(typeName);
+    if (!type) throw TypeException("a root of the unknown type " + valueToStrep(typeName));
+    needSection(PayloadSection::keys);
+    Ptr<Entity> const announced = type->newEntity(in(), flags_, rootDepth, nullptr);
+    needSection(PayloadSection::entityId);
+    EntityId const id = in()->nextEntityId();
+
+    Ptr<Entity> const given = root(announced->name());
+    if (given && given->fwkType() != type) throwRootInUse(*given);
+    checkAnnouncedId(id, given.get());
+    Ptr<Entity> const entity = roots_.try_emplace(announced->name(), announced).first->second;
+    entity->moxNboAttrLogSaIs(flags_, rootDepth, out(), nullptr)->doEntityIdIs(id, this, true);
+  }
+
+  void needSection(PayloadSection section) const {
+    if (PayloadSection{in()->nextU8()} != section) throwRangeException("PayloadSection");
+  }
+
+  Role role_;
+  Mox_BitSet flags_;  // of the roots' adapters, which hand them down
+  bool isDispatching_ = false;
+  std::map<Name, Ptr<Entity>> roots_;
+};
+
+LogEndpoint::LogEndpoint(Role role, Options const& options)
+    : connection_(makePtr<Connection>(role, options)) {}
+
+LogEndpoint::~LogEndpoint() { connection_->close(); }
+
+void LogEndpoint::rootIs(Ptr<Entity> const& root) { connection_->rootIs(root); }
+
+Ptr<Entity> LogEndpoint::root(Name const& name) const { return connection_->root(name); }
+
+bool LogEndpoint::pump() {
+  bool const workRemains = connection_->runFlowOuts();
+  connection_->raiseFailures();
+  return workRemains;
+}
+
+std::size_t LogEndpoint::takeOutput(std::span<std::byte> bytes) {
+  return connection_->out()->take(bytes);
+}
+
+void LogEndpoint::giveInput(std::span<std::byte const> bytes) {
+  Ptr<Connection> const connection = connection_;
+  connection->receive(bytes);
+}
+
+}  // namespace Mox
