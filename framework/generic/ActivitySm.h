@@ -1,0 +1,27 @@
+#pragma once
+
+#include "framework/collections/WaitQueue.h"
+#include "framework/generic/GenericIf.h"
+
+namespace Mox {
+
+// Delivers the deferred changes of the wrappers that were given it through GenericIf::actsmIs.
+//
+// No change is lost, but changes are coalesced. If one attribute of an entity has changed, its
+// listeners hear of it once. If several have, they hear of every plain attribute and of the
+// collections that changed. A wrapper that is released while it is pending is forgotten.
+class MOX_EXPORT ActivitySm final : public PtrInterface {
+ public:
+  bool hasPending() const { return !pending_.empty(); }
+
+  // Delivers what is pending now; what the listeners change meanwhile waits for the next call. If a
+  // listener throws, the exception passes, and its wrapper stays pending with all its attributes.
+  void dispatch();
+
+ private:
+  friend class GenericIf;
+
+  WaitQueue<GenericIf> pending_;
+};
+
+}  // namespace Mox

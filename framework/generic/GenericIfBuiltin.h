@@ -1,0 +1,36 @@
+#pragma once
+
+#include <utility>
+
+#include "framework/generic/GenericIf.h"
+
+namespace Mox {
+
+// The wrapper of a built-in, address or routing value.
+template <class T>
+class GenericIfBuiltin final : public GenericIf {
+ public:
+  GenericIfBuiltin(T val, bool isConst) : GenericIf(isConst), val_(std::move(val)) {}
+
+  MoxType* type() const override { return typeOf<T>(); }
+
+  void* voidPtrIs(Ptr<MoxType const> const& type) const override {
+    if (type != typeOf<T>()) throw TypeException("BuiltinType");
+    return const_cast<T*>(&val_);
+  }
+
+  AttributeId attributeId(String8 const& name) const override {
+    if (name.view() != "val") throw UnknownAttrException("Builtin_GenericIf");
+    return AttrId::builtinVal;
+  }
+
+  String8 strRep() const override { return strepOf(val_); }
+
+  using GenericIf::clone;
+  Ptr<GenericIf> clone() override { return makePtr<GenericIfBuiltin>(val_, isConst()); }
+
+ private:
+  T val_;
+};
+
+}  // namespace Mox
