@@ -1,0 +1,266 @@
+// How a collection travels, written once for all ten.
+//
+// It is sent in full once for each flow-out, between a begin and an end marker, and then key by
+// key. The receiver marks every member at the first and deletes at the second those that did not
+// arrive in between. A value travels whole. A child is only announced, and has its own adapter.
+#pragma once
+
+#include "attrlog/EntityAdapter.h"
+#include "model/values/ReadChecked.h"
+
+namespace Routing::Isis {
+
+// Reads what an announcement carries: the arguments of the entity's constructor.
+template <EntityType E>
+auto readArguments(Mox::NboAttrLog::In& in) {
+  return produceArguments<E>([&]<class Row>(Row) { return readChecked<typename Row::Type>(in); });
+}
+
+template <class E, class Row>
+class CollectionFlow final : public FlowedCollection {
+  static constexpr bool holdsChildren = Row::kind == RowKind::children;
+
+  using Item = typename Row::Type;  // a value or a child
+  using Key = KeyOf<Item>;
+  using Map = std::remove_cvref_t<std::invoke_result_t<decltype(Row::get), E const&>>;
+  using Member = typename Map::Member;  // the value's record, or the child
+  using FlowOut = typename E::MoxNboAttrLogSa::FlowOut;
+  using Gate = EntityAdapter::Gate;
+  using Transaction = Mox::StreamAdapter::AttrTransactionType;
+
+ public:
+  void sendKey(EntityAdapter& adapter, void const* key) const override {
+    if (adapter.moxNotifierEntity()) sendPresentState(adapter, *static_cast<Key const*>(key));
+  }
+
+  void sendMember(EntityAdapter& adapter, void const* key, void const* member) const override {
+    send(adapter, *static_cast<Key const*>(key), static_cast<Item const*>(member));
+  }
+
+  bool sendAll(EntityAdapter& adapter) const override {
+    FlowedAttribute const& collection = adapter.attribute(Row::id);
+    if (Gate const gate = adapter.gateFor(collection); gate != Gate::open) {
+      return gate != Gate::busy;
+    }
+    Mox::Ptr<EntityFlowOut> const flow = adapter.owed();
+    if (!flow) {
+      for (auto at = membersOf(adapter).begin(); at; ++at) send(adapter, at.key(), itemOf(at));
+      return true;
+    }
+    if (flow->hasParked() && flow->attrId() != Row::id) return false;
+
+    if (!flow->hasSynced(collection) && (flow->moxDataBits() & flow->skipWholeCollections) == 0) {
+      if (auto const result = walkMembers(adapter, flow)) return *result;
+    }
+    if (flow->attrId() != Row::id) return true;
+    if (!flow->hasSynced(collection)) endTransaction(adapter, *flow);
+    return walkDirtyKeys(adapter, *flow);
+  }
+
+  bool hasDirtyKeys(EntityFlowOut const& flow) const override {
+    return !dirtyKeysOf(const_cast<EntityFlowOut&>(flow)).empty();
+  }
+
+  void receive(EntityAdapter& adapter, InboundMessage const& message) const override {
+    E& entity = static_cast<E&>(*message.entity);
+    if (message.isDeletion) {
+      Key const key = readChecked<Key>(*message.in);
+      if (!message.isWriteBack) return sendKey(adapter, &key);
+      (entity.*Row::del)(key);
+    } else if constexpr (holdsChildren) {
+      receiveChild(adapter, entity, message);
+    } else {
+      Item const value = readChecked<Item>(*message.in);
+      if (!message.isWriteBack) return sendKey(adapter, &value.fwkKey());
+      (entity.*Row::set)(value);
+      // A reactor may have removed it again already.
+      if (Member* const record = (entity.*Row::get)()[value.fwkKey()]) {
+        record->moxMarkedForDeletionIs(false);
+      }
+    }
+  }
+
+  // Reactors may change the collection meanwhile, so it is walked until a walk leaves it as it was.
+  void markOrSweep(EntityAdapter& adapter, Transaction type) const override {
+    Mox::Ptr<E> const entity = static_cast<E*>(adapter.moxNotifierEntity());
+    Map const& members = membersOf(adapter);
+    for (std::optional<std::uint32_t> before; before != members.version();) {
+      before = members.version();
+      // Once a reactor has ended the connection, every child would look stale.
+      for (auto at = members.begin(); at && adapter.nboAttrLogOut(); ++at) {
+        if (type == Transaction::transactionBegin) {
+          markStale(adapter, *at.member());
+        } else if (type == Transaction::transactionEnd && isStale(adapter, *at.member())) {
+          EntityAdapter::InboundScope const applying(adapter);
+          ((*entity).*Row::del)(at.key());
+        }
+      }
+    }
+  }
+
+  void detachChildren(EntityAdapter& adapter) const override {
+    if constexpr (holdsChildren) {
+      for (Mox::Ptr<Item> const& child : membersOf(adapter)) adapter.detachChild(child.get());
+    }
+  }
+
+ private:
+  static Map const& membersOf(EntityAdapter const& adapter) {
+    return (static_cast<E const*>(adapter.moxNotifierEntity())->*Row::get)();
+  }
+
+  static auto& dirtyKeysOf(EntityFlowOut& flow) {
+    return static_cast<FlowOut&>(flow).dirtyKeys(CollectionId<Row::id>());
+  }
+
+  static Item const* itemOf(Member const* member) {
+    if constexpr (holdsChildren) {
+      return member;
+    } else {
+      return member ? &member->value() : nullptr;
+    }
+  }
+  static Item const* itemOf(typename Map::Iterator const& at) { return itemOf(at.member().get()); }
+
+  // Outbound
+
+  // Sends the item, or the key's deletion if it is null. Returns false if the key is owed instead.
+  static bool send(EntityAdapter& adapter, Key const& key, Item const* item) {
+    FlowedAttribute const& collection = adapter.attribute(Row::id);
+    Gate const gate = adapter.gateForChange(collection);
+    if constexpr (holdsChildren) {
+      if (gate == Gate::inbound && item) adapter.bindChild(const_cast<Item&>(*item));
+    }
+    if (gate != Gate::open) return true;
+
+    bool const isWritten = adapter.mayWriteNow(collection) && write(adapter, key, item);
+    if (EntityFlowOut* const flow = adapter.owed()) {
+      if (!isWritten) {
+        Mox::flagIs(dirtyKeysOf(*flow), key, true);
+      } else if (!adapter.flag(Mox::Flag::deferredMode)) {
+        dirtyKeysOf(*flow).remove(key);
+      }
+    }
+    return isWritten;
+  }
+
+  static bool sendPresentState(EntityAdapter& adapter, Key const& key) {
+    return send(adapter, key, itemOf(membersOf(adapter)[key]));
+  }
+
+  static bool write(EntityAdapter& adapter, Key const& key, Item const* item) {
+    LogOut const& out = adapter.nboAttrLogOut();
+    if (!item) {
+      writeMessage(out, adapter.headerFor(-Row::id), [&] { out << key; });
+    } else if constexpr (holdsChildren) {
+      return adapter.sendChild(Row::id, const_cast<Item&>(*item));
+    } else {
+      writeMessage(out, adapter.headerFor(Row::id), [&] { out << *item; });
+    }
+    return true;
+  }
+
+  static void endTransaction(EntityAdapter& adapter, EntityFlowOut& flow) {
+    adapter.sendTransactionMarker(Row::id, Transaction::transactionEnd, 0);
+    flow.hasSyncedIs(adapter.attribute(Row::id));
+  }
+
+  // Sends the members from the bookmark on. If it has to stop, returns the result for sendAll.
+  // It never goes past a member that was not written: the end marker would delete the peer's copy.
+  static std::optional<bool> walkMembers(EntityAdapter& adapter,
+                                         Mox::Ptr<EntityFlowOut> const& flow) {
+    using Mox::NboAttrLog::moxFlowOutBookmarkDeq;
+    Map const& members = membersOf(adapter);
+    if (!flow->bookmark()) adapter.sendTransactionMarker(Row::id, Transaction::transactionBegin, 0);
+    auto at = flow->bookmark() ? typename Map::Iterator(&members, moxFlowOutBookmarkDeq<Key>(flow))
+                               : members.begin();
+    while (at) {
+      bool const isSent = send(adapter, at.key(), itemOf(at)) && !flow->isSuspended();
+      if (isSent) {
+        dirtyKeysOf(*flow).remove(at.key());
+        ++at;
+      }
+      if (adapter.continueFlowOut() && isSent) continue;
+      if (!at) {
+        endTransaction(adapter, *flow);
+        return dirtyKeysOf(*flow).empty();
+      }
+      flow->attrIdIs(Row::id);
+      moxFlowOutBookmarkEnq(flow, at.key());
+      return false;
+    }
+    return std::nullopt;
+  }
+
+  static bool walkDirtyKeys(EntityAdapter& adapter, EntityFlowOut& flow) {
+    auto& keys = dirtyKeysOf(flow);
+    for (auto at = keys.begin(); at; ++at) {
+      if (!adapter.continueFlowOut()) return false;
+      if (!sendPresentState(adapter, at.key()) || flow.isSuspended()) return false;
+      keys.remove(at.key());
+    }
+    return true;
+  }
+
+  // Inbound
+
+  // The child is found or made. Either way this adapter then hears of its key, under
+  // Flag::inboundApply, and binds the child's adapter to the announced id.
+  static void receiveChild(EntityAdapter& adapter, E& entity, InboundMessage const& message) {
+    Mox::NboAttrLog::In& in = *message.in;
+    auto const arguments = readArguments<Item>(in);
+    Key const& key = std::get<0>(arguments);
+    if (message.entityIdAt) {
+      message.requireAhead(*message.entityIdAt);
+      in.positionIs(*message.entityIdAt);
+    }
+    if (!message.isWriteBack) return static_cast<void>(sendPresentState(adapter, key));
+
+    Mox::EntityId const id = in.peekEntityId();
+    if (auto const* const demuxer = adapter.streamDemuxer()) {
+      demuxer->checkAnnouncedId(id, membersOf(adapter)[key]);
+    }
+    auto const childIs = [&] {
+      return std::apply([&](auto const&... each) { return (entity.*Row::set)(each...); },
+                        arguments);
+    };
+    Mox::Ptr<Item> child;
+    try {
+      Mox::Expect const guard(Mox::Exception::nameInUseId);
+      Mox::MsgChannel::DeserializingEidAnchor const announced(id, &entity);
+      child = childIs();
+    } catch (Mox::NameInUseException const&) {
+      (entity.*Row::del)(key);  // it was built from other arguments
+      adapter.flagIs(Mox::Flag::inboundApply, true);
+      child = childIs();
+    }
+    if (adapter.flag(Mox::Flag::inboundApply)) {
+      if (auto* const demuxer = adapter.streamDemuxer()) {
+        demuxer->checkEphemeralEntityDeletion(child.get(), id, true);
+      }
+      sendPresentState(adapter, key);
+    }
+    child->moxMarkedForDeletionIs(false);
+    adapter.channelModeIs(Mox::MsgChannel::Mode::receiving);
+  }
+
+  // A value is marked in its record, a child in its adapter. A child without one is always stale.
+  static void markStale(EntityAdapter const& adapter, Member& member) {
+    if constexpr (holdsChildren) {
+      if (auto const own = adapter.adapterOf(member)) own->flagIs(Mox::Flag::staleChild, true);
+    } else {
+      member.moxMarkedForDeletionIs(true);
+    }
+  }
+
+  static bool isStale(EntityAdapter const& adapter, Member& member) {
+    if constexpr (holdsChildren) {
+      auto const own = adapter.adapterOf(member);
+      return !own || own->flag(Mox::Flag::staleChild);
+    } else {
+      return member.moxMarkedForDeletion();
+    }
+  }
+};
+
+}  // namespace Routing::Isis

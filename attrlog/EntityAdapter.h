@@ -1,0 +1,109 @@
+// The replication engine: all that the six stream adapters do, written once over a FlowedEntity.
+// Outbound.cpp holds what it sends, Inbound.cpp what it receives, and Collections.h the part of
+// both that depends on a collection's types.
+//
+// What is sent is always the value that the entity holds at that moment, so changes that have to
+// wait are coalesced. Nothing here dereferences an entity, log, demuxer or flow-out that is absent.
+#pragma once
+
+#include "attrlog/EntityFlowOut.h"
+
+namespace Routing::Isis {
+
+class MOX_EXPORT EntityAdapter : public Mox::Entity::MoxNboAttrLogSa {
+ public:
+  // The depth that the adapter of a child is given.
+  static constexpr unsigned childDepth = 1;
+
+  Mox::AttributeId handleAttrFlowOut(Mox::AttributeId id) final;
+  void freeResyncState(Mox::Ptr<Mox::NboAttrLog::FlowOut> const& flowOut) final;
+  void moxInstantiateSerialize() final;
+  void doSerializeOrphan() final;
+  void handleAttrDeserialization(Mox::AttributeId id, DeserializationOptions options,
+                                 unsigned bytes, Mox::Ptr<Mox::NboAttrLog::In> const& in) final;
+  void handleAttrTransaction(Mox::AttributeId id, AttrTransactionType type, unsigned serial) final;
+  void doNotification(Mox::AttributeId id, void* key) final { changed(id, key); }
+  void syncModeIs(SyncMode mode) final;
+  void doRemountSelf(LogOut const& out) final;
+
+  // Gives a child in one of the entity's collections its adapter on this log, and announces it.
+  Mox::Ptr<EntityAdapter> announceChild(Mox::AttributeId collection, Mox::Mox_BitSet flags,
+                                        Mox::Entity& child, unsigned depth,
+                                        Mox::PtrInterface* channel);
+
+  // Reads an enumerator's number. One without a name is counted, and used all the same.
+  std::uint32_t readEnumerator(Mox::NboAttrLog::In& in, Mox::Enumeration const& enumeration) const;
+
+ protected:
+  EntityAdapter(FlowedEntity const& flowed, Mox::Mox_BitSet flags, unsigned depth,
+                LogOut const& out, Mox::PtrInterface* channel)
+      : MoxNboAttrLogSa(flags, depth, out, channel), flowed_(flowed) {}
+
+  FlowedAttribute const& attribute(Mox::AttributeId id) const { return *flowed_.find(id); }
+  void changed(Mox::AttributeId id, void const* key = nullptr);
+  // Returns false if some of the string is still owed.
+  bool sendString(FlowedAttribute const& string);
+  // Takes the child's adapter off this log, and returns it; null if it has none.
+  Mox::Ptr<EntityAdapter> detachChild(Mox::Entity* child);
+  // While a peer's message is applied on a connection that is not yet established, opens or closes
+  // a transaction on every collection, as the sync mode asks.
+  void transactBySyncMode();
+
+ private:
+  template <class, class>
+  friend class CollectionFlow;
+
+  // Whether an attribute may be sent.
+  enum class Gate {
+    busy,     // not now
+    inbound,  // the change is the peer's own
+    closed,   // no, and it is not to be remembered
+    open,
+  };
+
+  // For its scope, the next change that this adapter hears is the peer's own.
+  class InboundScope {
+   public:
+    explicit InboundScope(EntityAdapter& adapter) : adapter_(adapter) {
+      adapter_.flagIs(Mox::Flag::inboundApply, true);
+    }
+    InboundScope(InboundScope const&) = delete;
+    InboundScope& operator=(InboundScope const&) = delete;
+    ~InboundScope() { adapter_.flagIs(Mox::Flag::inboundApply, false); }
+
+   private:
+    EntityAdapter& adapter_;
+  };
+
+  EntityFlowOut* owed() const { return static_cast<EntityFlowOut*>(flowOut().get()); }
+  Mox::NboAttrLog::MsgHeader headerFor(Mox::AttributeId id) const {
+    return {.entityId = entityId(), .attrId = id};
+  }
+  Mox::Ptr<EntityAdapter> adapterOf(Mox::Entity& child) const;
+  Mox::Mox_BitSet childFlags() const;
+
+  // Raises the refusal of a read-only adapter where it would otherwise answer `open`.
+  Gate gateFor(FlowedAttribute const& attribute);
+  // The same for one change, which uses up Flag::inboundApply.
+  Gate gateForChange(FlowedAttribute const& attribute);
+  // If not, the adapter has a flow-out afterwards, provided that it has a demuxer.
+  bool mayWriteNow(FlowedAttribute const& attribute);
+  EntityFlowOut* deferTo(Mox::AttributeId id);
+  bool sendOwed(FlowedAttribute const& attribute, EntityFlowOut& flow);
+  void sendValue(FlowedAttribute const& value);
+  void writePiece(FlowedAttribute const& string, Mox::String8::IteratorConst& position);
+  bool startStringOutsidePass(FlowedAttribute const& string);
+  // Returns false if no entity id could be had; the flow-out is then suspended.
+  bool sendChild(Mox::AttributeId collection, Mox::Entity& child);
+
+  Mox::AttributeId openEnvelope(Mox::AttributeId id, InboundMessage& message) const;
+  void receive(FlowedAttribute const& attribute, InboundMessage const& message);
+  void receivePiece(FlowedAttribute const& string, InboundMessage const& message);
+  void receiveSyncMode(InboundMessage const& message);
+  void bindChild(Mox::Entity& child);
+  void channelModeIs(Mox::MsgChannel::Mode mode) const;
+
+  FlowedEntity const& flowed_;
+};
+
+}  // namespace Routing::Isis

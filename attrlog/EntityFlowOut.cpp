@@ -1,0 +1,23 @@
+#include "attrlog/EntityFlowOut.h"
+
+#include <algorithm>
+
+namespace Routing::Isis {
+
+DirtyBits EntityFlowOut::bitsAtStart(FlowedEntity const& entity, Mox::AttributeId startId) {
+  DirtyBits owed;
+  for (FlowedAttribute const& attribute : entity.attributes) {
+    owed.set(attribute.bit, static_cast<unsigned>(startId) <= static_cast<unsigned>(attribute.id));
+  }
+  return owed.word() ^ entity.collectionBits.word();
+}
+
+bool EntityFlowOut::hasDirtyAttributes() const {
+  auto const hasDirtyKeys = [this](FlowedAttribute const& attribute) {
+    return attribute.collection && attribute.collection->hasDirtyKeys(*this);
+  };
+  return FlowOut::hasDirtyAttributes() || bits_ != entity_.collectionBits ||
+         std::any_of(entity_.attributes.begin(), entity_.attributes.end(), hasDirtyKeys);
+}
+
+}  // namespace Routing::Isis

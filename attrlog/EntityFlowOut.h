@@ -1,0 +1,44 @@
+#pragma once
+
+#include <type_traits>
+
+#include "attrlog/FlowedEntity.h"
+
+namespace Routing::Isis {
+
+// The keys of a collection that have yet to be sent, in a map that is walked in the same order.
+template <class Map, class Key = KeyOf<typename Map::Member>>
+using DirtyKeys =
+    std::conditional_t<std::is_base_of_v<Mox::RbTreeMapGeneric, Map>,
+                       Mox::RbTreeMap<Mox::FlagRecord<Mox::RbTreeMapMember, Key>, Key, bool>,
+                       Mox::HashMap<Mox::FlagRecord<Mox::HashMapMember, Key>, Key, bool>>;
+
+// Selects the dirty keys of one collection.
+template <Mox::AttributeId id>
+struct CollectionId {};
+
+// The base of E::MoxNboAttrLogSa::FlowOut, which holds the dirty bits and the dirty keys.
+class MOX_EXPORT EntityFlowOut : public Mox::NboAttrLog::FlowOut {
+ public:
+  bool hasDirtyAttributes() const final;
+
+  bool isDirty(FlowedAttribute const& attribute) const { return bits_.test(attribute.bit); }
+  void isDirtyIs(FlowedAttribute const& attribute, bool dirty) { bits_.set(attribute.bit, dirty); }
+  bool hasSynced(FlowedAttribute const& collection) const { return bits_.test(collection.bit); }
+  void hasSyncedIs(FlowedAttribute const& collection) { bits_.set(collection.bit); }
+
+ protected:
+  EntityFlowOut(FlowedEntity const& entity, DirtyBits& bits, LogOut const& out,
+                Mox::Ptr<Mox::StreamAdapter> const& adapter, Mox::ConnectDesc const& connection,
+                bool isUrgent, Mox::AttributeId startId)
+      : FlowOut(out, adapter, connection, isUrgent, startId), entity_(entity), bits_(bits) {}
+
+  // Every attribute from the start id on is owed. A negative id counts as a very large one.
+  static DirtyBits bitsAtStart(FlowedEntity const& entity, Mox::AttributeId startId);
+
+ private:
+  FlowedEntity const& entity_;
+  DirtyBits& bits_;
+};
+
+}  // namespace Routing::Isis

@@ -1,0 +1,104 @@
+// What the replication engine knows of an entity: one row for each attribute that travels.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "framework/attrlog/Demuxer.h"
+#include "model/entities/EntitySchema.h"
+
+namespace Routing::Isis {
+
+class EntityAdapter;
+class EntityFlowOut;
+
+// One bit for each attribute that travels, by ascending id. For a collection it says that it has
+// been sent in full; for any other attribute, that it has yet to be sent.
+using DirtyBits = Mox::BitSet<64, std::uint64_t>;
+
+template <EntityType E, Mox::AttributeId id>
+inline constexpr auto dirtyBitOf = static_cast<std::uint8_t>(countRows<E>([](auto row) {
+  return row.hasCallback && row.id < id;
+}));
+
+// A message that is being received.
+struct InboundMessage {
+  // RangeException unless the position lies in what is left of the message.
+  void requireAhead(std::size_t position) const {
+    if (position >= in->position() && position - in->position() <= in->unread().size()) return;
+    Mox::throwRangeException("an offset in an envelope points backwards or past the message");
+  }
+
+  Mox::Ptr<Mox::NboAttrLog::In> in;
+  Mox::Ptr<Mox::Entity> entity;
+  unsigned bytes;
+  bool isWriteBack;  // to be applied; any other message is answered with the local value
+  bool isDeletion = false;
+  std::optional<std::size_t> entityIdAt = {};  // where an envelope has put a child's entity id
+};
+
+// The operations that depend on a collection's key and member types. Collections.h has them.
+class FlowedCollection {
+ public:
+  // Sends the present state of one key.
+  virtual void sendKey(EntityAdapter& adapter, void const* key) const = 0;
+  // Sends this value or child, or the key's deletion if it is null.
+  virtual void sendMember(EntityAdapter& adapter, void const* key, void const* member) const = 0;
+  // Sends what is owed. Returns false if it has to be called again.
+  virtual bool sendAll(EntityAdapter& adapter) const = 0;
+  virtual bool hasDirtyKeys(EntityFlowOut const& flowOut) const = 0;
+  virtual void receive(EntityAdapter& adapter, InboundMessage const& message) const = 0;
+  // Marks every member at the beginning of a transaction; deletes those still marked at its end.
+  virtual void markOrSweep(EntityAdapter& adapter,
+                           Mox::StreamAdapter::AttrTransactionType type) const = 0;
+  virtual void detachChildren(EntityAdapter& adapter) const = 0;
+
+ protected:
+  ~FlowedCollection() = default;
+};
+
+struct FlowedAttribute {
+  enum class Kind : std::uint8_t { value, string, collection };
+
+  Mox::AttributeId id = Mox::AttrId::none;
+  Kind kind = Kind::value;
+  std::uint8_t bit = 0;
+  std::uint8_t fixedSize = 0;
+  Mox::MoxAttr const* const* descriptor = nullptr;  // its entry in the descriptor cache
+
+  // A value travels whole. `read` applies it only if the message is a write-back.
+  void (*write)(Mox::Entity const& entity, LogOut const& out) = nullptr;
+  void (*read)(EntityAdapter& adapter, InboundMessage const& message) = nullptr;
+
+  // A string travels in pieces.
+  Mox::String8 (*string)(Mox::Entity const& entity) = nullptr;
+  void (*stringIs)(Mox::Entity& entity, Mox::String8 const& value) = nullptr;
+
+  FlowedCollection const* collection = nullptr;
+};
+
+struct FlowedEntity {
+  // Null for any id that does not travel.
+  FlowedAttribute const* find(Mox::AttributeId id) const {
+    std::size_t const index = rowIndexOf(id);
+    return index < attributeOfRow.size() ? attributeOfRow[index] : nullptr;
+  }
+
+  // Also finds a collection by the negative id of a deletion.
+  FlowedAttribute const* findAddressed(Mox::AttributeId id) const {
+    if (id >= 0) return find(id);
+    FlowedAttribute const* const attribute = id == INT32_MIN ? nullptr : find(-id);
+    return attribute && attribute->collection ? attribute : nullptr;
+  }
+
+  char const* typeName;
+  void (*writeArguments)(Mox::Entity const& entity, LogOut const& out);  // of its constructor
+  std::span<FlowedAttribute const> attributes;
+  std::span<FlowedAttribute const* const> attributeOfRow;
+  DirtyBits collectionBits;
+  bool hasChildren;
+  bool hasTransactions;  // any string or collection
+};
+
+}  // namespace Routing::Isis

@@ -1,0 +1,194 @@
+// What a stream adapter does with the peer's messages. Applying one calls the host's reactors,
+// which may do anything, down to taking this adapter off its log.
+#include "attrlog/EntityAdapter.h"
+#include "framework/core/ScopeExit.h"
+#include "framework/entity/Dir.h"
+
+namespace Routing::Isis {
+
+namespace AttrId = Mox::AttrId;
+namespace Flag = Mox::Flag;
+using namespace Mox::NboAttrLog;
+using Kind = FlowedAttribute::Kind;
+using Mox::AttributeId;
+using Mox::Ptr;
+using ChannelMode = Mox::MsgChannel::Mode;
+
+// Messages
+
+void EntityAdapter::handleAttrDeserialization(AttributeId id, DeserializationOptions options,
+                                              unsigned bytes, Ptr<In> const& in) {
+  InboundMessage message{.in = in || !nboAttrLogOut() ? in : nboAttrLogOut()->reverseLog(),
+                         .entity = moxNotifierEntity(),
+                         .bytes = bytes,
+                         .isWriteBack = !in};
+  if (!message.in || !message.entity) return;
+
+  Ptr<EntityAdapter> const keepAlive = this;
+  std::optional<InboundScope> applying;
+  if (message.isWriteBack) {
+    if (flag(Flag::inboundApply)) Mox::throwInternalException("entity reactor is already active");
+    applying.emplace(*this);
+    checkWriteBack(id);
+  }
+
+  if (flowed_.hasChildren &&
+      (id == AttrId::collectionEnvelope || id == -AttrId::collectionEnvelope)) {
+    id = openEnvelope(id, message);
+  }
+  if (id == AttrId::syncMode) return receiveSyncMode(message);
+  FlowedAttribute const* const attribute = flowed_.findAddressed(id);
+  if (!attribute) doBaseMoxNboAttrLogSaMsg(id, options, bytes, in);
+  message.isDeletion = id < 0;
+  receive(*attribute, message);
+}
+
+void EntityAdapter::receive(FlowedAttribute const& attribute, InboundMessage const& message) {
+  switch (attribute.kind) {
+    case Kind::value:
+      attribute.read(*this, message);
+      break;
+    case Kind::string:
+      channelModeIs(ChannelMode::receiving);
+      if (message.isWriteBack) receivePiece(attribute, message);
+      break;
+    case Kind::collection:
+      return attribute.collection->receive(*this, message);
+  }
+  if (!message.isWriteBack) changed(attribute.id);
+}
+
+// An envelope is two offsets from its first byte, then numbers up to the first offset, among them
+// the id of the enclosed message. Returns that id, or the envelope's own if there is none.
+AttributeId EntityAdapter::openEnvelope(AttributeId id, InboundMessage& message) const {
+  In& in = *message.in;
+  std::size_t const start = in.position();
+  std::size_t const numbersEnd = start + in.nextU16();
+  if (std::size_t const offset = in.nextU16()) message.entityIdAt = start + offset;
+
+  message.requireAhead(numbersEnd);
+  if (message.entityIdAt) message.requireAhead(*message.entityIdAt);
+  while (in.position() < numbersEnd) {
+    AttributeId const number = in.nextint();
+    message.requireAhead(numbersEnd);
+    FlowedAttribute const* const attribute = flowed_.findAddressed(number);
+    if (attribute && attribute->collection) {
+      id = number;
+      in.positionIs(numbersEnd);
+    }
+  }
+  if (id > 0) in.nextU32();
+  return id;
+}
+
+std::uint32_t EntityAdapter::readEnumerator(In& in, Mox::Enumeration const& enumeration) const {
+  std::uint32_t const number = in.nextU32();
+  try {
+    Mox::Expect const guard(Mox::Exception::rangeId);
+    return enumeration.checked(number);
+  } catch (Mox::RangeException const&) {
+    if (Demuxer* const demuxer = streamDemuxer()) demuxer->unknownEnumsInc(1);
+    return number;
+  }
+}
+
+// The pieces so far are taken out of the flow-in first. So those of another attribute are dropped
+// and never joined, and a reactor that changes the string again is not taken for the peer.
+void EntityAdapter::receivePiece(FlowedAttribute const& string, InboundMessage const& message) {
+  Demuxer* const demuxer = streamDemuxer();
+  Mox::String8::Iterator pieces;
+  if (FlowIn* const flowIn = demuxer ? demuxer->flowIn(entityId()) : nullptr) {
+    auto* const parked = moxFlowInIterator(flowIn, string.id, true);
+    if (parked && flowIn->aid() == string.id) pieces = std::move(*parked);
+    demuxer->flowInDel(entityId());
+  }
+  if (message.bytes > 0) {
+    Mox::ConnectionInSizeAnchor const pieceOnly(message.in, message.bytes);
+    message.in >> pieces;
+  }
+  if (pieces.position() == 0) {
+    string.stringIs(*message.entity, pieces.string());
+  } else if (demuxer) {
+    moxFlowInIteratorIs(demuxer->flowInIs(entityId()), string.id, std::move(pieces));
+  }
+}
+
+// Gives the child's adapter the entity id that comes next in the peer's announcement.
+void EntityAdapter::bindChild(Mox::Entity& child) {
+  LogOut const& out = nboAttrLogOut();
+  if (!out || !out->reverseLog()) return;
+  In& in = *out->reverseLog();
+  auto const adapter = child.moxNboAttrLogSaIs(childFlags(), childDepth, out, msgChannel());
+  adapter->doEntityIdIs(in.nextEntityId(), Mox::demuxFor(&in), true);
+  if (!entityId().isSet()) in.overwriteEntityId(entityId());
+  adapter->flagIs(Flag::staleChild, false);
+}
+
+void EntityAdapter::channelModeIs(ChannelMode mode) const {
+  if (msgChannel()) msgChannel()->modeIs(mode);
+}
+
+// Transactions
+
+void EntityAdapter::handleAttrTransaction(AttributeId id, AttrTransactionType type,
+                                          unsigned serial) {
+  Ptr<EntityAdapter> const keepAlive = this;
+  Demuxer* const demuxer = flowed_.hasTransactions ? streamDemuxer() : nullptr;
+  FlowIn* flowIn = demuxer ? demuxer->flowIn(entityId()) : nullptr;
+  if (flowIn) {
+    if (type == transactionEnd && flowIn->aid() == id) flowIn->handlingTransactionIs(true);
+  } else if (demuxer && type == transactionBegin && !flag(Flag::syncBroadcast)) {
+    flowIn = demuxer->flowInIs(entityId());
+    flowIn->aidIs(id);
+  }
+
+  FlowedAttribute const* const attribute = flowed_.find(id);
+  if (attribute && attribute->kind == Kind::string) {
+    if (!flowIn || flowIn->aid() != id) return;
+    if (type == transactionAbort || type == transactionEnd) {
+      moxFlowInIteratorDel(flowIn, id);
+      demuxer->flowInDel(entityId());
+    }
+  } else if (attribute && attribute->collection && moxNotifierEntity()) {
+    attribute->collection->markOrSweep(*this, type);
+  }
+  StreamAdapter::handleAttrTransaction(id, type, serial);
+}
+
+// Sync mode
+
+void EntityAdapter::syncModeIs(SyncMode mode) {
+  StreamAdapter::syncModeIs(mode);
+  transactBySyncMode();
+}
+
+void EntityAdapter::transactBySyncMode() {
+  Demuxer const* const demuxer = streamDemuxer();
+  if (!flag(Flag::inboundApply) || !demuxer) return;
+  if (demuxer->state() > Demuxer::State::resynchronising) return;
+  AttrTransactionType const type = syncMode() == syncModeResync ? transactionBegin : transactionEnd;
+  for (FlowedAttribute const& attribute : flowed_.attributes) {
+    if (attribute.collection) handleAttrTransaction(attribute.id, type, 0);
+  }
+}
+
+// The mode goes to every adapter that serves this entity under this id, on whichever connection.
+void EntityAdapter::receiveSyncMode(InboundMessage const& message) {
+  SyncMode const mode = SyncModeInstance(message.in->nextU32());
+  for (Ptr<Demuxer> const& demuxer : Mox::globalNboAttrLogDemuxerManager().nboDemuxerIterator()) {
+    Ptr<StreamAdapter> const adapter = entityId().isSet() ? demuxer->reactor(entityId()) : nullptr;
+    if (!adapter || message.entity != adapter->moxNotifierEntity()) continue;
+    adapter->flagIs(Flag::syncBroadcast, true);
+    Mox::ScopeExit const done([&] { adapter->flagIs(Flag::syncBroadcast, false); });
+    adapter->syncModeIs(mode);
+  }
+  channelModeIs(ChannelMode::syncModeKnown);
+
+  auto const directory = Mox::dynamicPtrCast<Mox::Dir>(message.entity->parent());
+  if (mode != syncModeInSync || !directory) return;
+  flagIs(Flag::inboundApply, false);
+  auto const entry = directory->entry(message.entity->name());
+  if (entry && entry->entity() == message.entity) entry->modeIs(ChannelMode::syncModeKnown);
+}
+
+}  // namespace Routing::Isis

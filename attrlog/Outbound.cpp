@@ -1,0 +1,294 @@
+// What a stream adapter sends, and when.
+#include "attrlog/EntityAdapter.h"
+
+namespace Routing::Isis {
+
+namespace AttrId = Mox::AttrId;
+namespace Flag = Mox::Flag;
+using namespace Mox::NboAttrLog;
+using Kind = FlowedAttribute::Kind;
+using Mox::AttributeId;
+using Mox::Ptr;
+using StringPosition = Mox::String8::IteratorConst;
+
+namespace {
+
+// The free space that a string needs to be begun outside a pass.
+constexpr std::size_t roomToStartString = 49152;
+
+// How often an announcement is tried while the log answers AttrLogRecordException.
+constexpr int maxAnnouncementTries = 8;
+
+}  // namespace
+
+// Whether and when
+
+EntityAdapter::Gate EntityAdapter::gateFor(FlowedAttribute const& attribute) {
+  if (flag(Flag::syncBroadcast)) return Gate::busy;
+  if (flag(Flag::inboundApply)) return Gate::inbound;
+  if (handlingFlowInFor(attribute.id)) return Gate::busy;
+  if (flag(Flag::muted) || flag(Flag::staleChild) || !flag(Flag::sendEnabled)) return Gate::closed;
+  if (!nboAttrLogOut() || !moxNotifierEntity()) return Gate::closed;
+  if (flag(Flag::readOnly) && !convertedToWritable(false)) doThrowReadOnly(*attribute.descriptor);
+  return Gate::open;
+}
+
+EntityAdapter::Gate EntityAdapter::gateForChange(FlowedAttribute const& attribute) {
+  Gate const gate = gateFor(attribute);
+  if (gate == Gate::inbound) flagIs(Flag::inboundApply, false);
+  return gate;
+}
+
+bool EntityAdapter::mayWriteNow(FlowedAttribute const& attribute) {
+  bool const hasRoom = nboAttrLogOut()->hasSufficientBuffer();
+  if (!flag(Flag::deferredMode)) {
+    // A pass asks for room after each value, but may hand any number of members to one call.
+    if (attribute.collection) return prepareImmediateTransmission(attribute.id, false) && hasRoom;
+    return prepareImmediateTransmission(attribute.id, !hasRoom);
+  }
+  if (flag(Flag::scheduledFlowOut) || (hasRoom && !flag(Flag::forceDefer))) return true;
+  deferTo(attribute.id);
+  return false;
+}
+
+// Has a pass come to this attribute. What is parked keeps its claim on the next pass.
+EntityFlowOut* EntityAdapter::deferTo(AttributeId id) {
+  if (Demuxer* const demuxer = streamDemuxer()) {
+    demuxer->createFlowOut(this, Mox::ConnectDesc(), false, FlowOut::startWithNothing);
+  }
+  if (owed() && !owed()->hasParked()) owed()->attrIdIs(id);
+  return owed();
+}
+
+// One change
+
+void EntityAdapter::changed(AttributeId id, void const* key) {
+  FlowedAttribute const* const attribute = flowed_.findAddressed(id);
+  if (!attribute) return;
+  if (id == AttrId::isNondestructing && moxNotifierEntity()) {
+    isPinnedByPeerIs(flag(Flag::inboundApply) && moxNotifierEntity()->isNondestructing());
+  }
+  switch (attribute->kind) {
+    case Kind::value:
+      return sendValue(*attribute);
+    case Kind::string:
+      return static_cast<void>(sendString(*attribute));
+    case Kind::collection:
+      return attribute->collection->sendKey(*this, key);
+  }
+}
+
+void EntityAdapter::sendValue(FlowedAttribute const& value) {
+  if (gateForChange(value) != Gate::open) return;
+  if (!mayWriteNow(value)) {
+    if (owed()) owed()->isDirtyIs(value, true);
+    return;
+  }
+  LogOut const& out = nboAttrLogOut();
+  MsgHeader header = headerFor(value.id);
+  header.variableSize = value.fixedSize == 0 ? 1 : 0;
+  header.fixedSize = value.fixedSize;
+  writeMessage(out, header, [&] { value.write(*moxNotifierEntity(), out); });
+  if (owed() && !flag(Flag::deferredMode)) owed()->isDirtyIs(value, false);
+}
+
+// Strings
+
+void EntityAdapter::writePiece(FlowedAttribute const& string, StringPosition& position) {
+  LogOut const& out = nboAttrLogOut();
+  writeMessage(out, headerFor(string.id), [&] { out << position; });
+}
+
+bool EntityAdapter::sendString(FlowedAttribute const& string) {
+  if (Gate const gate = gateForChange(string); gate != Gate::open) return gate != Gate::busy;
+  Ptr<EntityFlowOut> const flow = owed();
+  if (!flow) return startStringOutsidePass(string);
+
+  bool const isItsTurn = !flow->hasParked() || flow->attrId() == string.id;
+  if (!prepareImmediateTransmission(string.id, true) || !isItsTurn) {
+    flow->isDirtyIs(string, true);
+    return false;
+  }
+
+  // A value that is partly sent is finished even if it is out of date; the new one follows it.
+  Mox::String8 const current = string.string(*moxNotifierEntity());
+  StringPosition position = moxFlowOutValueDeq(flow);
+  if (position.position() == 0) position = StringPosition(current);
+  for (bool isDone = position.position() != 0 && position.eot(); !isDone; isDone = position.eot()) {
+    if (!continueFlowOut() || nboAttrLogOut()->freeBytes() < nboAttrLogOut()->maxMessageSize()) {
+      flow->attrIdIs(string.id);
+      moxFlowOutValueEnq(flow, position);
+      return false;
+    }
+    writePiece(string, position);
+  }
+  return position.string() == current;
+}
+
+// Writes one piece at most, and leaves the rest to a new flow-out.
+bool EntityAdapter::startStringOutsidePass(FlowedAttribute const& string) {
+  StringPosition position(string.string(*moxNotifierEntity()));
+  if (nboAttrLogOut()->freeBytes() >= roomToStartString) {
+    writePiece(string, position);
+    if (position.eot()) return true;
+  }
+  if (EntityFlowOut* const flow = deferTo(string.id)) {
+    flow->isDirtyIs(string, true);
+    flow->outstandingKeysIs(1);
+    moxFlowOutValueEnq(flow, position);
+  }
+  return false;
+}
+
+// The flow-out pass
+
+// Returns false if the attribute needs another call.
+bool EntityAdapter::sendOwed(FlowedAttribute const& attribute, EntityFlowOut& flow) {
+  switch (attribute.kind) {
+    case Kind::value:
+      if (flow.isDirty(attribute)) sendValue(attribute);
+      return true;
+    case Kind::string:
+      if (flow.valueIter() || flow.isDirty(attribute)) {
+        flow.isDirtyIs(attribute, !sendString(attribute));
+      }
+      return !flow.isDirty(attribute);
+    case Kind::collection:
+      break;
+  }
+  return attribute.collection->sendAll(*this);
+}
+
+AttributeId EntityAdapter::handleAttrFlowOut(AttributeId id) {
+  Ptr<EntityFlowOut> const flow = owed();
+  HandlingScheduledFlowOutAnchor const insidePass(this);
+  if (flow) {
+    flow->isSuspendedIs(false);
+    for (auto abort = flow->pendingAbort().begin(); abort; ++abort) {
+      sendTransactionMarker(abort.key(), transactionAbort, 0);
+      flow->pendingAbortDel(abort.key());
+    }
+  }
+  if (id < AttrId::isNondestructing) {
+    if (AttributeId const resume = StreamAdapter::handleAttrFlowOut(id)) return resume;
+    id = AttrId::isNondestructing;
+    if (!continueFlowOut()) return id;
+  }
+
+  FlowedAttribute const* attribute = flowed_.find(id);
+  if (!attribute || !flow) return AttrId::none;
+  // There is one place to park in, so nothing else is sent until its occupant is finished.
+  if (flow->hasParked() && flowed_.find(flow->attrId())) attribute = flowed_.find(flow->attrId());
+
+  for (;; ++attribute) {
+    flow->attrIdIs(attribute->id);
+    bool const isDone = sendOwed(*attribute, *flow);
+    if (flow->isSuspended() || flow->hasParked()) return attribute->id;
+    if (attribute == &flowed_.attributes.back()) return isDone ? AttrId::none : attribute->id;
+    if (continueFlowOut()) continue;
+    if (!isDone) return attribute->id;
+    bool const mayOweMore = attribute->kind == Kind::value || flow->hasDirtyAttributes();
+    return mayOweMore ? (attribute + 1)->id : AttrId::none;
+  }
+}
+
+void EntityAdapter::freeResyncState(Ptr<FlowOut> const& flowOut) {
+  FlowedAttribute const* const attribute = flowed_.find(flowOut->attrId());
+  if (!attribute) return;
+  if (attribute->kind == Kind::string) flowOut->valueIterIs(std::nullopt);
+  if (attribute->kind == Kind::collection) flowOut->bookmarkIs({});
+}
+
+// Roots
+
+void EntityAdapter::doSerializeOrphan() {
+  LogOut const out = nboAttrLogOut();
+  Mox::Entity const* const entity = moxNotifierEntity();
+  if (!out || !entity) return;
+  writeMessage(out, {.entityId = Mox::EntityId::orphan(), .attrId = AttrId::orphan}, [&] {
+    out->currentPayloadSectionIs(PayloadSection::type);
+    out << Mox::TypeId{flowed_.typeName};
+    out->currentPayloadSectionIs(PayloadSection::keys);
+    flowed_.writeArguments(*entity, out);
+    out->currentPayloadSectionIs(PayloadSection::entityId);
+    out << entityId();
+  });
+  doThis();
+}
+
+void EntityAdapter::moxInstantiateSerialize() {
+  StreamAdapter::moxInstantiateSerialize();
+  if (!flowed_.hasChildren) return;
+  for (FlowedAttribute const& attribute : flowed_.attributes) {
+    if (attribute.collection) attribute.collection->sendAll(*this);
+  }
+}
+
+// The children go first, while they can still be found by the old log.
+void EntityAdapter::doRemountSelf(LogOut const& out) {
+  for (FlowedAttribute const& attribute : flowed_.attributes) {
+    if (attribute.collection && moxNotifierEntity()) attribute.collection->detachChildren(*this);
+  }
+  MoxNboAttrLogSa::doRemountSelf(out);
+}
+
+// Children
+
+Ptr<EntityAdapter> EntityAdapter::adapterOf(Mox::Entity& child) const {
+  if (!nboAttrLogOut()) return nullptr;
+  return Mox::dynamicPtrCast<EntityAdapter>(child.moxNboAttrLogSa(nboAttrLogOut()));
+}
+
+Mox::Mox_BitSet EntityAdapter::childFlags() const {
+  Mox::Mox_BitSet flags = mox_bitSet().notificationFlags();
+  for (int const own : {Flag::inboundApply, Flag::staleChild, Flag::parentOnly,
+                        Flag::parentOnly + 1, Flag::parentOnly + 2, Flag::syncBroadcast}) {
+    flags.reset(own);
+  }
+  return flags;
+}
+
+Ptr<EntityAdapter> EntityAdapter::announceChild(AttributeId collection, Mox::Mox_BitSet flags,
+                                                Mox::Entity& child, unsigned depth,
+                                                Mox::PtrInterface* channel) {
+  LogOut const& out = nboAttrLogOut();
+  bool const isNew = !adapterOf(child);
+  auto adapter =
+      Mox::staticPtrCast<EntityAdapter>(child.moxNboAttrLogSaIs(flags, depth, out, channel));
+  if (!isNew && adapter->flag(Flag::noAnnounce)) return adapter;
+  if (!adapter->entityId().isSet()) adapter->moxOnInit();
+
+  MsgHeader header = headerFor(collection);
+  header.kindCode = MsgHeader::childAnnouncementKind;
+  writeMessage(out, header, [&] {
+    adapter->flowed_.writeArguments(child, out);
+    out << adapter->entityId();
+  });
+  return adapter;
+}
+
+bool EntityAdapter::sendChild(AttributeId collection, Mox::Entity& child) {
+  Ptr<EntityAdapter> adapter;
+  for (int tries = 1; !adapter; ++tries) {
+    try {
+      Mox::Expect const guard(Mox::Exception::entityIdUnavailableId);
+      adapter = announceChild(collection, childFlags(), child, childDepth, msgChannel());
+    } catch (Mox::AttrLogRecordException const&) {
+      if (tries == maxAnnouncementTries) throw;
+    } catch (Mox::EntityIdUnavailableException const&) {
+      if (owed() || deferTo(collection)) owed()->isSuspendedIs(true);
+      return false;
+    }
+  }
+  doFixChildFlags(*adapter);
+  if (syncMode() == syncModeResync || flag(Flag::scheduledFlowOut)) adapter->doThis();
+  return true;
+}
+
+Ptr<EntityAdapter> EntityAdapter::detachChild(Mox::Entity* child) {
+  Ptr<EntityAdapter> adapter = child ? adapterOf(*child) : nullptr;
+  if (adapter) adapter->doRemountSelf(nullptr);
+  return adapter;
+}
+
+}  // namespace Routing::Isis
