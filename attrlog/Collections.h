@@ -85,12 +85,14 @@ class CollectionFlow final : public FlowedCollection {
     Mox::Ptr<E> const entity = static_cast<E*>(adapter.moxNotifierEntity());
     Map const& members = membersOf(adapter);
     for (std::optional<std::uint32_t> before; before != members.version();) {
+      bool const isFirstWalk = !before;
       before = members.version();
       // Once a reactor has ended the connection, every child would look stale.
       for (auto at = members.begin(); at && adapter.nboAttrLogOut(); ++at) {
         if (type == Transaction::transactionBegin) {
           markStale(adapter, *at.member());
-        } else if (type == Transaction::transactionEnd && isStale(adapter, *at.member())) {
+        } else if (type == Transaction::transactionEnd &&
+                   isStale(adapter, *at.member(), isFirstWalk)) {
           EntityAdapter::InboundScope const applying(adapter);
           ((*entity).*Row::del)(at.key());
         }
@@ -244,7 +246,7 @@ class CollectionFlow final : public FlowedCollection {
     adapter.channelModeIs(Mox::MsgChannel::Mode::receiving);
   }
 
-  // A value is marked in its record, a child in its adapter. A child without one is always stale.
+  // A value is marked in its record, a child in its adapter.
   static void markStale(EntityAdapter const& adapter, Member& member) {
     if constexpr (holdsChildren) {
       if (auto const own = adapter.adapterOf(member)) own->flagIs(Mox::Flag::staleChild, true);
@@ -253,10 +255,11 @@ class CollectionFlow final : public FlowedCollection {
     }
   }
 
-  static bool isStale(EntityAdapter const& adapter, Member& member) {
+  // A child without an adapter is stale, unless a reactor has made it in answer to the sweep.
+  static bool isStale(EntityAdapter const& adapter, Member& member, bool isFirstWalk) {
     if constexpr (holdsChildren) {
       auto const own = adapter.adapterOf(member);
-      return !own || own->flag(Mox::Flag::staleChild);
+      return own ? own->flag(Mox::Flag::staleChild) : isFirstWalk;
     } else {
       return member.moxMarkedForDeletion();
     }

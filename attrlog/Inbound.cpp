@@ -92,20 +92,20 @@ std::uint32_t EntityAdapter::readEnumerator(In& in, Mox::Enumeration const& enum
   }
 }
 
-// The pieces so far are taken out of the flow-in first. So those of another attribute are dropped
-// and never joined, and a reactor that changes the string again is not taken for the peer.
+// The pieces so far leave the flow-in before anything is applied. So those of another attribute are
+// dropped and never joined, and a reactor that changes the string again is not taken for the peer.
 void EntityAdapter::receivePiece(FlowedAttribute const& string, InboundMessage const& message) {
   Demuxer* const demuxer = streamDemuxer();
+  FlowIn* const flowIn = demuxer ? demuxer->flowIn(entityId()) : nullptr;
+  auto* const parked =
+      flowIn && flowIn->aid() == string.id ? moxFlowInIterator(flowIn, string.id, true) : nullptr;
   Mox::String8::Iterator pieces;
-  if (FlowIn* const flowIn = demuxer ? demuxer->flowIn(entityId()) : nullptr) {
-    auto* const parked = moxFlowInIterator(flowIn, string.id, true);
-    if (parked && flowIn->aid() == string.id) pieces = std::move(*parked);
-    demuxer->flowInDel(entityId());
-  }
   if (message.bytes > 0) {
     Mox::ConnectionInSizeAnchor const pieceOnly(message.in, message.bytes);
-    message.in >> pieces;
+    message.in >> (parked ? *parked : pieces);  // a piece that is refused changes neither
   }
+  if (parked) pieces = std::move(*parked);
+  if (flowIn) demuxer->flowInDel(entityId());
   if (pieces.position() == 0) {
     string.stringIs(*message.entity, pieces.string());
   } else if (demuxer) {

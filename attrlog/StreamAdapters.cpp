@@ -12,12 +12,6 @@ using Mox::Ptr;
 using Mox::NboAttrLog::Demuxer;
 using Mox::NboAttrLog::Out;
 
-// Null if the reactor works for no stream adapter.
-Adapter* adapterBehind(Mox::PtrInterface::NotifieeConst const& reactor) {
-  Mox::PtrInterface::NotifieeConst* const principal = reactor.moxRawReactor();
-  return principal && principal->isStreamAdapter() ? static_cast<Adapter*>(principal) : nullptr;
-}
-
 Demuxer* demuxerOf(Out const* out) {
   return out ? Mox::demuxFor(out->reverseLog().get()) : nullptr;
 }
@@ -31,7 +25,7 @@ bool isConnected(Adapter const& adapter) {
 template <class Reactors>
 Adapter* findAdapter(Mox::Entity const& entity, Reactors const& reactors, Out const* out) {
   for (auto const& reactor : reactors) {
-    Adapter* const adapter = adapterBehind(reactor);
+    Adapter* const adapter = Mox::streamAdapterBehind(reactor);
     if (!adapter) continue;
     if (adapter->nboAttrLogOut() == out) return adapter;
     if (!out) {
@@ -50,7 +44,7 @@ Adapter* findAdapter(Mox::Entity const& entity, Reactors const& reactors, Out co
 template <class Reactors>
 Adapter* findChannelPartner(Reactors const& reactors, Adapter const& given) {
   for (auto const& reactor : reactors) {
-    Adapter* const other = adapterBehind(reactor);
+    Adapter* const other = Mox::streamAdapterBehind(reactor);
     if (!other || other == &given || !other->entityId().isSet() || !isConnected(*other)) continue;
     if (other->msgChannel() == given.msgChannel()) return other;
     if (!given.msgChannel() && other->hasUnifiedEntityId()) return other;

@@ -5,6 +5,7 @@
 #include "framework/entity/ReactorAdapter.h"
 #include "framework/generic/GenericIfEntity.h"
 #include "generic/Cursor.h"
+#include "generic/ValueWrapper.h"
 
 namespace Routing::Isis {
 
@@ -115,8 +116,8 @@ class EntityWrapper final
   // Changes: each is offered to moxOnAttribute, and delivered at once unless that defers it.
 
   void attributeChanged(Mox::AttributeId id) {
-    if (this->moxOnAttribute(id, nullptr) || id == Mox::AttrId::isNondestructing) return;
-    this->onAttribute(id);
+    if (!this->hasAudience() || this->moxOnAttribute(id, nullptr)) return;
+    if (id != Mox::AttrId::isNondestructing) this->onAttribute(id);
   }
 
   template <class Key>
@@ -159,6 +160,7 @@ class EntityWrapper final
     Base::handleNotification();
     if (pending != Base::replay && pending != Base::replayWhole) return;
     for (Notifying const& row : rows) {
+      if (this->references() == 1) return;  // released by a listener, but for the delivery's hold
       if (!row.hasCallback) continue;
       this->redispatch();
       deliver(row.kind, row.id, pending == Base::replayWhole);

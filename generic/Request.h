@@ -22,10 +22,17 @@ T unwrap(Mox::GenericIf const* wrapper, char const* what) {
   return wrapper->as<T>();
 }
 
+template <class T>
+class ValueWrapper;
+
 // Wraps a copy of a value, or a live child, which may be null.
 template <class T>
 Wrapped wrapResult(T const& value, bool isConst) {
-  return Mox::wrap(value, isConst);
+  if constexpr (SimpleValue<T>) {
+    return ValueWrapper<T>::GenericIf_Is(value, isConst);  // spares the way through the type object
+  } else {
+    return Mox::wrap(value, isConst);
+  }
 }
 template <EntityType Child>
 Wrapped wrapResult(Mox::Ptr<Child> const& child, bool isConst) {

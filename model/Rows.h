@@ -1,7 +1,8 @@
 // The model's tables as C++ values, for the code that treats all attributes alike.
 //
-// Schema<T>::withRows(use) calls `use` with one descriptor for each attribute of T, by ascending
-// id. A descriptor's type tells its kind, id, value type and accessors; its value is its name.
+// TypeSchema<T>::withRows(use) calls `use` with one descriptor for each attribute of T, by
+// ascending id. A descriptor's type tells its kind, id, value type and accessors; its value is its
+// name.
 #pragma once
 
 #include <array>
@@ -15,7 +16,7 @@
 namespace Routing::Isis {
 
 template <class T>
-struct Schema;
+struct TypeSchema;
 
 // "Routing::Isis::Metric" and "Metric". Null for a type that is not the model's.
 template <class T>
@@ -66,24 +67,24 @@ struct Row {
 
 template <class T, class Visit>
 constexpr void forEachRow(Visit visit) {
-  Schema<T>::withRows([&](auto... rows) { (visit(rows), ...); });
+  TypeSchema<T>::withRows([&](auto... rows) { (visit(rows), ...); });
 }
 
 // An array with what `make` makes of each row.
 template <class T, class Make>
 constexpr auto tableOf(Make make) {
-  return Schema<T>::withRows([&](auto... rows) { return std::array{make(rows)...}; });
+  return TypeSchema<T>::withRows([&](auto... rows) { return std::array{make(rows)...}; });
 }
 
 // How many of the rows `counts` is true of.
 template <class T, class Predicate>
 constexpr std::size_t countRows(Predicate counts) {
-  return Schema<T>::withRows([&](auto... rows) { return (std::size_t{counts(rows)} + ...); });
+  return TypeSchema<T>::withRows([&](auto... rows) { return (std::size_t{counts(rows)} + ...); });
 }
 
 // A tuple of the rows of T's constructor arguments. An entity that declares none takes its name.
 template <class T>
-inline constexpr auto argumentRowsOf = Schema<T>::withRows([](auto... rows) {
+inline constexpr auto argumentRowsOf = TypeSchema<T>::withRows([](auto... rows) {
   auto const ifArgument = [](auto row) {
     if constexpr (row.kind == RowKind::argument) {
       return std::tuple(row);

@@ -14,6 +14,9 @@ namespace Mox {
 // Changes made on the replica are written back. The host carries the bytes between the two, intact
 // and in order. After a lost connection, make two new endpoints and give each its old trees.
 //
+// Changes that cross on the way are not arbitrated, and leave the two ends different. That includes
+// a change to an entity whose first state is still to arrive from the peer.
+//
 // A setter cannot report that its change was refused or could not be sent, so pump() and
 // giveInput() do: each first does its work, and then raises whatever has failed since either was
 // last called. Different failures are raised together, as one Exception with a line for each.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ class MOX_EXPORT Demuxer : public PtrInterface {
   Adapters const& reactors() const { return adapters_; }
   // Null if the id is not in use, or no longer.
   StreamAdapter* reactor(EntityId const& id) const { return adapters_[id]; }
+  // Also knows the id that an adapter has given up for the peer's. If both ends announce a child at
+  // the same moment, each takes the other's id, and goes on hearing from the other under its own.
+  StreamAdapter* addressee(EntityId const& id) const;
   // Drops the adapter's flow state, and hands the adapter to the caller.
   Ptr<StreamAdapter> reactorDel(EntityId const& id);
   // Takes every adapter off the log.
@@ -83,6 +87,7 @@ class MOX_EXPORT Demuxer : public PtrInterface {
   std::uint64_t idsGiven_ = 0;
   std::uint64_t unknownEnums_ = 0;
   Adapters adapters_;
+  std::map<EntityId, EntityId> formerIds_;  // to the present ones
   HashMap<FlowIn, EntityId, FlowIn> flowIns_;
   WaitQueue<StreamAdapter> ready_;
   WaitQueue<StreamAdapter> stalled_;  // their last pass got nowhere

@@ -128,6 +128,7 @@ class MOX_EXPORT StreamAdapter : public PtrInterface::NotifieeConst {
   bool hasUnifiedEntityId_ = false;
   bool isPinnedByPeer_ = false;
   EntityId entityId_;
+  EntityId formerId_;
   HashMapLink fwkHmNext_;
   Ptr<NboAttrLog::Out> out_;
   Ptr<NboAttrLog::FlowOut> flowOut_;

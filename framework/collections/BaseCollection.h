@@ -61,7 +61,7 @@ class BaseIteratorConst {
   using difference_type = std::ptrdiff_t;
   using reference = decltype(valueOf(std::declval<Ptr<Node> const&>()));
   using value_type = std::remove_cvref_t<reference>;
-  using pointer = void;
+  using pointer = std::add_pointer_t<reference>;
 
   // At the end.
   BaseIteratorConst() = default;
@@ -79,6 +79,7 @@ class BaseIteratorConst {
   Ptr<Node> const& member() const { return current_; }
   Key const& key() const { return current_->fwkKey(); }
   reference operator*() const { return valueOf(current_); }
+  pointer operator->() const { return &valueOf(current_); }
 
   // Whether it stands on a member whose key is not the key type's default.
   bool hasBookmark() const { return current_ && key() != Key(); }

@@ -94,7 +94,7 @@ class HashMap : public HashMapGeneric {
 
   // No member may have the new one's key.
   void insert(Ptr<Node> const& t) {
-    MOX_ASSERT(t->fwkHmNext() == 0);  // NOLINT(modernize-use-nullptr)
+    MOX_ASSERT(t->fwkHmNext() == 0);
     maybeGrowG(moxVTable());
     insertMemberG(moxVTable(), &t->fwkKey(), t);
   }

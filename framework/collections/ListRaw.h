@@ -75,7 +75,10 @@ class SnapshotIterator {
       : spilled_(list->size() > inlineCapacity ? new T*[list->size()] : nullptr),
         at_(spilled_ ? spilled_.get() : inline_.data()),
         end_(at_) {
-    for (T& member : *list) *end_++ = Ptr<T>(&member).release();
+    for (T& member : *list) {
+      // One without references is being destroyed, and has yet to reach the base that unlinks it.
+      if (member.references() != 0) *end_++ = Ptr<T>(&member).release();
+    }
   }
   SnapshotIterator(SnapshotIterator const&) = delete;
   SnapshotIterator& operator=(SnapshotIterator const&) = delete;

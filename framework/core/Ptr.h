@@ -1,5 +1,6 @@
 #pragma once
 
+#include <compare>
 #include <concepts>
 #include <cstddef>
 #include <utility>
@@ -65,6 +66,9 @@ class Ptr {
     return object_ == other;
   }
   bool operator==(std::nullptr_t) const noexcept { return object_ == nullptr; }
+  std::strong_ordering operator<=>(Ptr const& other) const noexcept {
+    return std::compare_three_way()(object_, other.object_);
+  }
 
  private:
   T* object_ = nullptr;

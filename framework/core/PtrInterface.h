@@ -2,7 +2,6 @@
 // and is destroyed by the release of its last.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -38,11 +37,7 @@ class MOX_EXPORT VFPtrInterface {
 
   // Adds one to a count, as the switch above asks.
   static void increment(std::uint32_t& count) noexcept {
-    if (enableThreadSafePointers) [[unlikely]] {
-      std::atomic_ref(count).fetch_add(1, std::memory_order_relaxed);
-    } else {
-      ++count;
-    }
+    enableThreadSafePointers ? incrementAtomically(count) : ++count;
   }
 
  protected:
@@ -50,10 +45,7 @@ class MOX_EXPORT VFPtrInterface {
   ~VFPtrInterface() = default;
 
   std::uint32_t decrement() const noexcept {
-    if (enableThreadSafePointers) [[unlikely]] {
-      return std::atomic_ref(countWord_).fetch_sub(1, std::memory_order_acq_rel) - 1;
-    }
-    return --countWord_;
+    return enableThreadSafePointers ? decrementAtomically(countWord_) : --countWord_;
   }
 
   void countBitsIs(std::uint32_t bits, bool set) const {
@@ -61,6 +53,10 @@ class MOX_EXPORT VFPtrInterface {
   }
 
  private:
+  // Out of line, which keeps the usual case small enough to be inlined everywhere.
+  [[gnu::cold]] static std::uint32_t incrementAtomically(std::uint32_t& count) noexcept;
+  [[gnu::cold]] static std::uint32_t decrementAtomically(std::uint32_t& count) noexcept;
+
   mutable std::uint32_t countWord_ = 1;
 };
 

@@ -88,6 +88,9 @@ class MOX_EXPORT Entity::NotifieeConst : public PtrInterface::NotifieeConst {
   virtual void onVersion() {}
 };
 
+// The stream adapter on whose behalf a reactor listens; null if there is none.
+MOX_EXPORT Entity::MoxNboAttrLogSa* streamAdapterBehind(PtrInterface::NotifieeConst const& reactor);
+
 // The text form of a reference: None, or the full name and a number, as in '/isis#1'. It reads back
 // to the very same entity for as long as that lives, and to null afterwards.
 MOX_EXPORT String8 valueToStrepOfRawPtr(Entity const* entity);

@@ -19,18 +19,23 @@
 namespace Mox {
 
 template <class Reactor, class Callback>
-void notifyReactors(Entity const& entity, ListRaw<Reactor> const& reactors, AttributeId id,
-                    Callback callback) {
+[[gnu::flatten]] void notifyReactors(Entity const& entity, ListRaw<Reactor> const& reactors,
+                                     AttributeId id, Callback callback) {
   if (reactors.empty()) return;
   Ptr<Entity const> const keepAlive(&entity);
-  for (SnapshotIterator snapshot(&reactors); snapshot; snapshot.advance()) {
+  auto const tell = [&](Reactor& reactor) {
     try {
       Expect const guard(Exception::anyId);
-      callback(*snapshot);
+      callback(reactor);
     } catch (...) {
-      (*snapshot).onNotificationException(id);
+      reactor.onNotificationException(id);
     }
+  };
+  // The usual case needs no snapshot.
+  if (Reactor& first = *reactors.begin(); reactors.size() == 1 && first.references() != 0) {
+    return tell(*Ptr<Reactor>(&first));
   }
+  for (SnapshotIterator snapshot(&reactors); snapshot; snapshot.advance()) tell(*snapshot);
 }
 
 // The base of E::NotifieeConst, which is `Reactor`. A reactor is in its notifier's list exactly
@@ -72,8 +77,7 @@ class EntityReactor : public Entity::NotifieeConst {
 
   void joinList() const {
     if (!isListed()) return;
-    auto const principal = moxReactor();
-    if (principal && principal->isStreamAdapter()) {
+    if (streamAdapterBehind(*this)) {
       entity()->reactors_.linkAtHead(self());
     } else {
       entity()->reactors_.linkAtTail(self());

@@ -14,8 +14,8 @@ class MOX_EXPORT ActivitySm final : public PtrInterface {
  public:
   bool hasPending() const { return !pending_.empty(); }
 
-  // Delivers what is pending now; what the listeners change meanwhile waits for the next call. If a
-  // listener throws, the exception passes, and its wrapper stays pending with all its attributes.
+  // Delivers what is pending now; what the listeners change meanwhile waits for the next call. What
+  // a listener throws passes once its wrapper is done, and the wrappers after it stay pending.
   void dispatch();
 
  private:

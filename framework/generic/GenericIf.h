@@ -21,15 +21,17 @@ class MOX_EXPORT GenericIf : public PtrInterface::Notifiee {
   struct AttributeOp {
     using OpId = std::int32_t;
 
-    //                                            arg       val        result
-    static constexpr OpId read = 0;           // key, if any          the value or member
-    static constexpr OpId memberCount = 1;    //                      unsigned
-    static constexpr OpId changeCounter = 2;  //                      unsigned
-    static constexpr OpId contains = 3;       // key                  bool
-    static constexpr OpId write = 128;        //           value      null
-                                              //           or List_   the child
-    static constexpr OpId remove = 129;       // key                  what was removed
+    // Of a collection, read, contains and remove take the key as `arg`; remove yields what it
+    // removed. A write takes its value as `val` and yields null. Into a collection of children it
+    // takes a List_ of constructor arguments instead, and yields the child.
+    static constexpr OpId read = 0;
+    static constexpr OpId memberCount = 1;
+    static constexpr OpId changeCounter = 2;
+    static constexpr OpId contains = 3;
+    static constexpr OpId write = 128;
+    static constexpr OpId remove = 129;
     static constexpr OpId lastModifying = 255;
+
     // The comparisons address AttrId::self, take the other value as `arg` and yield a bool.
     static constexpr OpId equal = 256;
     static constexpr OpId notEqual = 257;
@@ -137,6 +139,8 @@ class MOX_EXPORT GenericIf : public PtrInterface::Notifiee {
   // Lets the next change that is offered to moxOnAttribute through.
   void redispatch();
 
+  // False for a wrapper that never had a listener or a dispatcher, and so has nobody to tell.
+  bool hasAudience() const { return audience_ != nullptr; }
   bool hasListeners() const;
   // Tells every listener. If any throws, the first exception passes once all have been told.
   void onAttribute(AttributeId id, Ptr<GenericIf const> const& key = {});
@@ -203,10 +207,10 @@ class GenericIf::AttributeIteratorConst {
   mutable void* iterator_;
 };
 
-// Wraps a copy of a value of any type that has a type object.
-template <class T>
-Ptr<GenericIf> wrap(T const& value, bool isConst = false) {
+// Wraps a copy of a value of any type that has a type object. An object rather than a function, so
+// that argument-dependent lookup does not set it against a host's own `wrap`.
+inline constexpr auto wrap = []<class T>(T const& value, bool isConst = false) {
   return typeOf<T>()->genericIf(static_cast<void const*>(&value), isConst);
-}
+};
 
 }  // namespace Mox

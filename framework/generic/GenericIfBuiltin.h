@@ -24,6 +24,12 @@ class GenericIfBuiltin final : public GenericIf {
     return AttrId::builtinVal;
   }
 
+  Ptr<GenericIf> attributeOp(AttributeOp const& op, Ptr<GenericIf const> const& arg,
+                             Ptr<GenericIf> const& val) override {
+    bool const readsVal = op.attributeId == AttrId::builtinVal && op.opId == AttributeOp::read;
+    return readsVal && !arg ? clone() : GenericIf::attributeOp(op, arg, val);
+  }
+
   String8 strRep() const override { return strepOf(val_); }
 
   using GenericIf::clone;

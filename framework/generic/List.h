@@ -18,7 +18,8 @@ class MOX_EXPORT GenericIf::List : public LinkQueue<Ptr<GenericIf>> {
 // The wrapper in which an argument list is passed.
 class MOX_EXPORT GenericIf::List_ final : public GenericIf {
  public:
-  explicit List_(List const& list = {}, bool isConst = false) : GenericIf(isConst), list_(list) {}
+  explicit List_(List list = {}, bool isConst = false)
+      : GenericIf(isConst), list_(std::move(list)) {}
 
   MoxType* type() const override { return List::_fwkType(); }
   void* voidPtrIs(Ptr<MoxType const> const& type) const override;

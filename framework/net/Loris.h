@@ -52,15 +52,17 @@ class MOX_EXPORT IpGenPrefix {
   // The default prefix: it has no family, and its notation is the empty text.
   constexpr IpGenPrefix() = default;
   // From "10.0.0.0/8" or "2001:db8::/32".
-  explicit IpGenPrefix(Mox::String8 const& text) { handleInitialized(text); }
+  explicit IpGenPrefix(Mox::String8 const& text);
+  IpGenPrefix(char const* text) : IpGenPrefix(Mox::String8(text)) {}
   IpGenPrefix(Mox::NboAttrLog::In* in, Mox::StreamBogon);
 
   static Mox::MoxType* _fwkType();
 
   Family family() const { return family_; }
-  AddressBytes const& address() const { return address_; }
+  AddressBytes address() const { return address_; }
   std::uint32_t length() const { return length_; }
   Mox::String8 stringValue() const;
+  void handleInitialized(Mox::String8 const& text) { *this = IpGenPrefix(text); }
 
   std::uint32_t hash() const {
     if (family_ == noFamily) return 0;
@@ -81,7 +83,6 @@ class MOX_EXPORT IpGenPrefix {
   }
 
   IpAddr ipv4Address() const;
-  void handleInitialized(Mox::String8 const& text);
 
   Family family_ = noFamily;
   AddressBytes address_{};

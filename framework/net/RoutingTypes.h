@@ -24,7 +24,7 @@ class MOX_EXPORT VrfName {
 
   static Mox::MoxType* _fwkType();
 
-  Mox::String8 const& value() const { return value_; }
+  Mox::String8 value() const { return value_; }
 
   auto operator<=>(VrfName const&) const = default;
 
@@ -83,7 +83,9 @@ MOX_EXPORT Level sequenceToValue(Mox::TextPosition& at, Mox::TextPosition const&
 class MOX_EXPORT SystemId {
  public:
   constexpr SystemId() = default;
-  explicit SystemId(Mox::String8 const& text) { stringValueIs(text); }
+  explicit SystemId(std::string_view text);
+  explicit SystemId(char const* text) : SystemId(std::string_view(text)) {}
+  explicit SystemId(Mox::String8 const& text) : SystemId(text.view()) {}
   SystemId(Mox::NboAttrLog::In* in, Mox::StreamBogon);
 
   static Mox::MoxType* _fwkType();
@@ -91,7 +93,7 @@ class MOX_EXPORT SystemId {
   std::span<std::uint8_t const> bytes() const { return bytes_; }
   Mox::String8 stringValue() const;
   // A refusal changes nothing.
-  void stringValueIs(Mox::String8 const& text);
+  void stringValueIs(Mox::String8 const& text) { *this = SystemId(text); }
 
   bool operator==(SystemId const&) const = default;
 
@@ -103,7 +105,9 @@ class MOX_EXPORT SystemId {
 class MOX_EXPORT AreaId {
  public:
   constexpr AreaId() = default;
-  explicit AreaId(Mox::String8 const& text) { stringValueIs(text); }
+  explicit AreaId(std::string_view text);
+  explicit AreaId(char const* text) : AreaId(std::string_view(text)) {}
+  explicit AreaId(Mox::String8 const& text) : AreaId(text.view()) {}
   AreaId(Mox::NboAttrLog::In* in, Mox::StreamBogon);
 
   static Mox::MoxType* _fwkType();
@@ -111,7 +115,7 @@ class MOX_EXPORT AreaId {
   std::span<std::uint8_t const> bytes() const { return {bytes_.data(), length_}; }
   Mox::String8 stringValue() const;
   // A refusal changes nothing.
-  void stringValueIs(Mox::String8 const& text);
+  void stringValueIs(Mox::String8 const& text) { *this = AreaId(text); }
 
   bool operator==(AreaId const&) const = default;
 

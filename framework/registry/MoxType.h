@@ -50,10 +50,12 @@ class MOX_EXPORT MoxType : public PtrInterface {
   // Wraps an entity. An object of another type gives a wrapper without one.
   virtual Ptr<GenericIf> genericIf_(PtrInterface* object, bool isConst) const;
 
-  // Without this, a literal would be taken for the address of a value.
+  // Without these, a literal would be taken for the address of a value, and nullptr for anything.
   Ptr<GenericIf> genericIf(char const* text, bool isConst) const;
+  Ptr<GenericIf> genericIf(std::nullptr_t, bool isConst) const;
   // Wraps an entity through its own type object. Null is wrapped as null.
   static Ptr<GenericIf> genericIf(PtrInterface* object, bool isConst);
+  static Ptr<GenericIf> genericIf(Ptr<Entity> const& entity, bool isConst);
 
   Name const& name() const { return name_; }
   Name const& fullName() const { return fullName_; }

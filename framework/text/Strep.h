@@ -21,7 +21,10 @@ namespace Mox {
 MOX_EXPORT String8 valueToStrep(unsigned long long number);
 MOX_EXPORT String8 valueToStrep(bool value);
 MOX_EXPORT String8 valueToStrep(String8 const& string);
-inline String8 valueToStrep(unsigned number) { return valueToStrep(0ULL + number); }
+template <std::unsigned_integral Number>
+String8 valueToStrep(Number number) {
+  return valueToStrep(static_cast<unsigned long long>(number));
+}
 inline String8 valueToStrep(char const* string) { return valueToStrep(String8(string)); }
 
 using TextPosition = String8::IteratorConst;

@@ -23,7 +23,7 @@ namespace Routing::Isis {
 
 // A single number or pointer is passed by value, anything else by reference.
 template <class T>
-using Param = std::conditional_t<sizeof(T) == alignof(T), T, T const&>;
+using PassedAs = std::conditional_t<sizeof(T) == alignof(T), T, T const&>;
 
 // The type of the key of a collection's member.
 template <class Member>

@@ -52,7 +52,7 @@ class BoundedString {
       : value_(Mox::deserializeAttr<Mox::String8>(at, end, nullptr, "")) {}
   BoundedString(Mox::NboAttrLog::In* in, Mox::StreamBogon) : value_(in->nextString()) {}
 
-  Mox::String8 const& value() const { return value_; }
+  Mox::String8 value() const { return value_; }
   std::uint32_t hash() const { return value_.hash(); }
   Mox::MoxType* fwkType() const { return Self::_fwkType(); }
 

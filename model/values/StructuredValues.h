@@ -16,7 +16,7 @@
 namespace Routing::Isis {
 
 template <class T>
-struct Schema;
+struct TypeSchema;
 
 // A segment-routing prefix segment. In a collection its key is the prefix.
 class MOX_EXPORT PrefixSegment {
@@ -50,7 +50,7 @@ class MOX_EXPORT PrefixSegment {
   bool operator==(PrefixSegment const&) const = default;
 
  private:
-  friend Schema<PrefixSegment>;
+  friend TypeSchema<PrefixSegment>;
 
   Loris::IpGenPrefix prefix_;
   unsigned index_ = indexInvalid();
@@ -81,7 +81,7 @@ class MOX_EXPORT SpfThrottleTimer {
   bool operator==(SpfThrottleTimer const&) const = default;
 
  private:
-  friend Schema<SpfThrottleTimer>;
+  friend TypeSchema<SpfThrottleTimer>;
 
   SpfIntervalMsec spfStartInt_;
   SpfIntervalMsec spfHoldInt_;
@@ -107,7 +107,7 @@ class MOX_EXPORT Redistribute {
   bool operator==(Redistribute const&) const = default;
 
  private:
-  friend Schema<Redistribute>;
+  friend TypeSchema<Redistribute>;
 
   Rib::RouteProto proto_{};
   Mox::String8 routeMap_;

@@ -8,7 +8,7 @@ namespace Routing::Isis {
 
 #define RANGE(Type, minName, min, maxName, max)                                  \
   template <>                                                                    \
-  struct Schema<Type> {                                                          \
+  struct TypeSchema<Type> {                                                      \
     static constexpr auto withRows(auto use) {                                   \
       return use(Row<RowKind::argument, 2, unsigned, &Type::value>{"value"},     \
                  Row<RowKind::constant, 3, unsigned, &Type::minName>{#minName},  \
@@ -19,14 +19,14 @@ namespace Routing::Isis {
 
 // A name has no attribute of its own. This one is the built-in string's.
 template <StringValue T>
-struct Schema<T> {
+struct TypeSchema<T> {
   static constexpr auto withRows(auto use) {
     return use(Row<RowKind::argument, Mox::AttrId::stringValue, Mox::String8, &T::value>{"value"});
   }
 };
 
 template <>
-struct Schema<PrefixSegment> {
+struct TypeSchema<PrefixSegment> {
   static constexpr auto withRows(auto use) {
     using T = PrefixSegment;
     return use(Row<RowKind::argument, 2, Loris::IpGenPrefix, &T::prefix_>{"prefix"},
@@ -41,7 +41,7 @@ struct Schema<PrefixSegment> {
 };
 
 template <>
-struct Schema<SpfThrottleTimer> {
+struct TypeSchema<SpfThrottleTimer> {
   static constexpr auto withRows(auto use) {
     using T = SpfThrottleTimer;
     return use(Row<RowKind::argument, 2, SpfIntervalMsec, &T::spfStartInt_>{"spfStartInt"},
@@ -51,7 +51,7 @@ struct Schema<SpfThrottleTimer> {
 };
 
 template <>
-struct Schema<Redistribute> {
+struct TypeSchema<Redistribute> {
   static constexpr auto withRows(auto use) {
     using T = Redistribute;
     return use(Row<RowKind::argument, 2, Rib::RouteProto, &T::proto_>{"proto"},

@@ -49,12 +49,21 @@ Demuxer::~Demuxer() {
 Ptr<StreamAdapter> Demuxer::reactorDel(EntityId const& id) {
   flowInDel(id);
   Ptr<StreamAdapter> adapter = adapters_.remove(id);
-  if (adapter) adapter->installFlowOut(nullptr);
+  if (!adapter) return nullptr;
+  adapter->installFlowOut(nullptr);
+  formerIds_.erase(std::exchange(adapter->formerId_, {}));
   return adapter;
 }
 
+StreamAdapter* Demuxer::addressee(EntityId const& id) const {
+  if (StreamAdapter* const adapter = reactor(id)) return adapter;
+  auto const entry = formerIds_.find(id);
+  return entry == formerIds_.end() ? nullptr : reactor(entry->second);
+}
+
 void Demuxer::reactorDelAll() {
-  for (Ptr<StreamAdapter> const& adapter : adapters_) {
+  for (auto at = adapters_.begin(); at;) {
+    Ptr<StreamAdapter> const adapter = *at++;  // before it gives up the id that the walk goes by
     adapter->StreamAdapter::doRemountSelf(nullptr);
   }
 }

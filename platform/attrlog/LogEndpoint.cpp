@@ -36,7 +36,7 @@ class __attribute__((visibility("hidden"))) LogEndpoint::Connection final : publ
   void rootIs(ValidPtr<Entity> const& entity) {
     Ptr<Entity> const known = root(entity->name());
     if (known == entity) return;
-    if (known || entity->moxNboAttrLogSa(out())) throwRootInUse(*entity);
+    if (known || isInsideRoot(*entity)) throwRootInUse(*entity);
     auto const entry = roots_.emplace(entity->name(), entity).first;
     if (role_ == Role::replica) return;
     try {
@@ -73,6 +73,19 @@ class __attribute__((visibility("hidden"))) LogEndpoint::Connection final : publ
                             " already, or carries that entity as a child");
   }
 
+  bool isInsideRoot(Entity& entity) const {
+    for (Ptr<Entity> above = entity.parent(); above; above = above->parent()) {
+      if (root(above->name()) == above) return true;
+    }
+    return false;
+  }
+
+  // An instance has no name, so where there is no parent in it, the full name has to agree too.
+  static bool standsFor(Entity const& given, Entity const& announced) {
+    return given.fwkType() == announced.fwkType() &&
+           (given.parent() || given.fullName() == announced.fullName());
+  }
+
   void dispatchFrames() {
     isDispatching_ = true;
     ScopeExit const done([this] { isDispatching_ = false; });
@@ -97,8 +110,10 @@ class __attribute__((visibility("hidden"))) LogEndpoint::Connection final : publ
     if (header.entityId == EntityId::orphan() && header.attrId == AttrId::orphan) {
       return acceptRoot();
     }
-    Ptr<StreamAdapter> const adapter = reactor(header.entityId);
+    Ptr<StreamAdapter> const adapter = addressee(header.entityId);
     if (!adapter) return;  // it crossed the entity's removal
+    // It would reach into every connection of the process, those of other threads included.
+    if (header.attrId == AttrId::syncMode) throwInternalException("an endpoint takes no sync mode");
     if (header.kindCode == MsgHeader::transactionMarkerKind) {
       return acceptMarker(*adapter, header.attrId);
     }
@@ -127,7 +142,7 @@ class __attribute__((visibility("hidden"))) LogEndpoint::Connection final : publ
     EntityId const id = in()->nextEntityId();
 
     Ptr<Entity> const given = root(announced->name());
-    if (given && given->fwkType() != type) throwRootInUse(*given);
+    if (given && !standsFor(*given, *announced)) throwRootInUse(*given);
     checkAnnouncedId(id, given.get());
     Ptr<Entity> const entity = roots_.try_emplace(announced->name(), announced).first->second;
     entity->moxNboAttrLogSaIs(flags_, rootDepth, out(), nullptr)->doEntityIdIs(id, this, true);

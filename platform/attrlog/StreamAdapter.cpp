@@ -46,10 +46,13 @@ void StreamAdapter::doEntityIdIs(EntityId const& id, Demuxer* demuxer, bool isUn
   if (holder == this) return;
   if (holder) throwRangeException("the entity id is in use");
   Ptr<StreamAdapter> const self = this;
+  EntityId const ownId = hasUnifiedEntityId_ ? EntityId() : entityId_;
   if (entityId_.isSet()) leaveDemuxer();  // what was under way belongs to the old id
   entityId_ = id;
   hasUnifiedEntityId_ = isUnified;
-  if (demuxer) demuxer->adapters_.insert(self);
+  if (!demuxer) return;
+  demuxer->adapters_.insert(self);
+  if (ownId.isSet()) demuxer->formerIds_[formerId_ = ownId] = id;
 }
 
 // The caller holds a reference.

@@ -38,7 +38,7 @@ PtrInterface* HashMapGeneric::findNextBucketG(std::uint32_t bucket) const {
 // Doubling cuts each chain in two, at the first member whose next hash bit is set.
 void HashMapGeneric::maybeGrowG(VTable const& table) {
   std::uint32_t const oldCount = bucketCount();
-  if (size() < oldCount) return;
+  if (2 * size() < oldCount) return;  // half full at most, so that a lookup seldom walks a chain
   auto grown = std::make_unique<HashMapLink[]>(std::size_t{oldCount} * 2);
   ++bucketBits_;
   for (std::uint32_t old = 0; old < oldCount; ++old) {

@@ -48,9 +48,9 @@ void RbTreeMapGeneric::memberReplace(Link& old, Ptr<Link> member) noexcept {
 }
 
 void RbTreeMapGeneric::_memberDelG(Link& member) noexcept {
-  // What is cut out has one child at most: the member, or its successor, which then takes its
-  // place.
-  Link& cut = member.left() && member.right() ? *leftmost(member.right()) : member;
+  // What is cut out has one child at most: the member, or the successor that then takes its place.
+  Link* const successor = member.left() ? leftmost(member.right()) : nullptr;
+  Link& cut = successor ? *successor : member;
   Link* const child = cut.left() ? cut.left() : cut.right();
   Link* parent = cut.parent_;
   Side const side = parent ? sideOf(cut) : left;
@@ -86,7 +86,7 @@ void RbTreeMapGeneric::release(Link& member) {
 }
 
 // As deep as the tree is high, which is at most twice the logarithm of its size.
-void RbTreeMapGeneric::releaseSubtree(Link* subtree) {  // NOLINT(misc-no-recursion)
+void RbTreeMapGeneric::releaseSubtree(Link* subtree) {
   if (!subtree) return;
   releaseSubtree(subtree->right());
   releaseSubtree(subtree->left());

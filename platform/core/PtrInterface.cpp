@@ -1,5 +1,6 @@
 #include "framework/core/PtrInterface.h"
 
+#include <atomic>
 #include <new>
 
 namespace Mox {
@@ -11,6 +12,14 @@ void* VFPtrInterface::operator new(std::size_t size) { return ::operator new(siz
 
 void VFPtrInterface::operator delete(void* memory, std::size_t /*size*/) noexcept {
   ::operator delete(memory);
+}
+
+std::uint32_t VFPtrInterface::incrementAtomically(std::uint32_t& count) noexcept {
+  return std::atomic_ref(count).fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+std::uint32_t VFPtrInterface::decrementAtomically(std::uint32_t& count) noexcept {
+  return std::atomic_ref(count).fetch_sub(1, std::memory_order_acq_rel) - 1;
 }
 
 void PtrInterface::isNondestructingIs(bool nondestructing) {

@@ -6,6 +6,12 @@
 
 namespace Mox {
 
+Entity::MoxNboAttrLogSa* streamAdapterBehind(PtrInterface::NotifieeConst const& reactor) {
+  PtrInterface::NotifieeConst* const principal = reactor.moxRawReactor();
+  if (!principal || !principal->isStreamAdapter()) return nullptr;
+  return dynamic_cast<Entity::MoxNboAttrLogSa*>(principal);
+}
+
 Entity::~Entity() {
   while (weakReactors_) weakReactors_->dropNotifier();
   forgetReferenceTo(this);
@@ -18,14 +24,12 @@ void Entity::parentIs(Ptr<Entity> const& parent) {
   handleParent(parent);
 }
 
-// Every stream adapter listens through a weak reactor, so this finds the inactive ones too.
+// Every stream adapter listens through a weak reactor, so this finds the inactive ones too. One
+// that serves this entity as a root does not depend on the parent, and stays.
 void Entity::retireStreamAdapters() {
   for (PtrInterface::NotifieeConst* reactor = weakReactors_; reactor;) {
-    PtrInterface::NotifieeConst* const principal = reactor->moxRawReactor();
-    auto* const adapter = principal && principal->isStreamAdapter()
-                              ? static_cast<StreamAdapter*>(principal)
-                              : nullptr;
-    if (adapter && adapter->nboAttrLogOut()) {
+    StreamAdapter* const adapter = streamAdapterBehind(*reactor);
+    if (adapter && adapter->nboAttrLogOut() && adapter->depth() > 0) {
       adapter->handleEntityRemoved();
       reactor = weakReactors_;  // the list may have changed
     } else {
@@ -38,7 +42,7 @@ Ptr<MoxAttr const> Entity::parentAttr() const {
   return parent_ ? parent_->fwkType()->attrWithId(parentAttrId()) : nullptr;
 }
 
-String8 Entity::fullName() const {  // NOLINT(misc-no-recursion): as deep as the tree
+String8 Entity::fullName() const {
   String8 path = parent_ ? parent_->fullName() : String8();
   if (parent_ && parentAttrId() != AttrId::orphan) {
     path += "/" + parent_->attributeString(parentAttrId());

@@ -19,6 +19,7 @@ struct GenericIf::Audience {
   WaitQueue<GenericIf>::Ticket ticket;
   AttributeId pendingId = AttrId::none;
   bool passesNextChange = false;
+  std::exception_ptr* heldFailure = nullptr;  // set while a deferred delivery runs
 
   template <class Edit>
   void editListeners(Edit edit) {
@@ -67,7 +68,9 @@ void GenericIf::onAttribute(AttributeId id, Ptr<GenericIf const> const& key) {
       if (!firstFailure) firstFailure = std::current_exception();
     }
   }
-  if (firstFailure) std::rethrow_exception(firstFailure);
+  if (!firstFailure) return;
+  if (!audience_->heldFailure) std::rethrow_exception(firstFailure);
+  if (!*audience_->heldFailure) *audience_->heldFailure = firstFailure;
 }
 
 // Deferral
@@ -75,7 +78,7 @@ void GenericIf::onAttribute(AttributeId id, Ptr<GenericIf const> const& key) {
 ActivitySm* GenericIf::actsm() const { return audience_ ? audience_->dispatcher.get() : nullptr; }
 
 void GenericIf::actsmIs(Ptr<ActivitySm> const& dispatcher) {
-  if (dispatcher == actsm()) return;
+  if (dispatcher ? dispatcher == actsm() : !audience_) return;
   audience().dispatcher = dispatcher;
   if (pendingAttrId() != AttrId::none) deliverPending();
 }
@@ -105,12 +108,17 @@ bool GenericIf::moxOnAttribute(AttributeId id, std::uint8_t* keyCount) {
   return true;
 }
 
+// What a listener throws is held until the end, or it would cut a replay short for them all.
 void GenericIf::deliverPending() {
   Ptr<GenericIf> const keepAlive = this;
-  Audience& state = *audience_;
+  Audience& state = audience();
   state.ticket.leave();
   redispatch();
-  ScopeExit const closeGate([&] { state.passesNextChange = false; });
+  std::exception_ptr listenersFailure;
+  ScopeExit const done([&state, outer = std::exchange(state.heldFailure, &listenersFailure)] {
+    state.heldFailure = outer;
+    state.passesNextChange = false;
+  });
   try {
     handleNotification();
   } catch (...) {
@@ -118,6 +126,7 @@ void GenericIf::deliverPending() {
     if (state.dispatcher) state.dispatcher->pending_.pushBack(state.ticket);
     throw;
   }
+  if (listenersFailure) std::rethrow_exception(listenersFailure);
 }
 
 void ActivitySm::dispatch() {

@@ -75,7 +75,7 @@ IpGenPrefix::IpGenPrefix(Mox::NboAttrLog::In* in, Mox::StreamBogon)
   std::copy(bytes.begin(), bytes.end(), std::as_writable_bytes(std::span(address_)).begin());
 }
 
-void IpGenPrefix::handleInitialized(String8 const& text) {
+IpGenPrefix::IpGenPrefix(String8 const& text) {
   if (text.empty()) return;
   std::string_view const whole = text.view();
   if (std::size_t const slash = whole.find('/'); slash != std::string_view::npos) {
@@ -111,8 +111,8 @@ std::ostream& operator<<(std::ostream& stream, IpGenPrefix const& prefix) {
 Mox::Ptr<Out> const& operator<<(Mox::Ptr<Out> const& out, IpGenPrefix const& prefix) {
   out->nextU8Is(static_cast<std::uint8_t>(prefix.family()));
   out->nextU8Is(static_cast<std::uint8_t>(prefix.length()));
-  out->nextBytesIs(
-      std::as_bytes(std::span(prefix.address())).first(addressBytesOf(prefix.family())));
+  AddressBytes const address = prefix.address();
+  out->nextBytesIs(std::as_bytes(std::span(address)).first(addressBytesOf(prefix.family())));
   return out;
 }
 

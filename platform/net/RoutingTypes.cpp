@@ -79,14 +79,14 @@ String8 printGroups(std::span<std::uint8_t const> bytes, std::size_t firstGroup)
   return String8(text);
 }
 
-[[noreturn]] void throwMalformed(char const* what, String8 const& text) {
-  Mox::throwRangeException(Mox::format("malformed %s ", what) + Mox::valueToStrep(text));
+[[noreturn]] void throwMalformed(char const* what, std::string_view text) {
+  Mox::throwRangeException(Mox::format("malformed %s ", what) + Mox::valueToStrep(String8(text)));
 }
 
 // The reverse of printGroups. It yields at least one byte.
-std::string parseGroups(String8 const& text, std::size_t firstGroup, char const* what) {
+std::string parseGroups(std::string_view text, std::size_t firstGroup, char const* what) {
   std::string bytes;
-  std::string_view rest = text.view();
+  std::string_view rest = text;
   do {
     if (bytes.size() >= firstGroup && (bytes.size() - firstGroup) % 2 == 0) {
       if (!rest.starts_with('.')) throwMalformed(what, text);
@@ -131,7 +131,7 @@ SystemId::SystemId(In* in, Mox::StreamBogon) { copyBytes(in->nextBytes(bytes_.si
 
 String8 SystemId::stringValue() const { return printGroups(bytes_, 2); }
 
-void SystemId::stringValueIs(String8 const& text) {
+SystemId::SystemId(std::string_view text) {
   std::string const bytes = parseGroups(text, 2, "system id");
   if (bytes.size() != bytes_.size()) throwMalformed("system id", text);
   copyBytes(Mox::bytesOf(bytes), bytes_);
@@ -156,16 +156,13 @@ void AreaId::bytesIs(std::span<std::byte const> bytes) {
   if (bytes.size() > bytes_.size()) {
     Mox::throwRangeException("AreaId::length < 0 or > Expr @IsisTypes:43 not allowed");
   }
-  bytes_ = {};
   copyBytes(bytes, bytes_);
   length_ = static_cast<std::uint8_t>(bytes.size());
 }
 
 String8 AreaId::stringValue() const { return printGroups(bytes(), 1); }
 
-void AreaId::stringValueIs(String8 const& text) {
-  bytesIs(Mox::bytesOf(parseGroups(text, 1, "area id")));
-}
+AreaId::AreaId(std::string_view text) { bytesIs(Mox::bytesOf(parseGroups(text, 1, "area id"))); }
 
 String8 valueToStrep(AreaId const& id) { return Mox::valueToStrep(id.stringValue()); }
 

@@ -7,25 +7,27 @@ Ptr<IntrospectionReactor> IntrospectionReactor::global() {
   return reactor;
 }
 
+// The handler is held while it runs, since it may replace itself.
+
 void IntrospectionReactor::handleNameSpace(char const* name) {
-  if (handler_) handler_->onNameSpace(name);
+  if (auto const held = handler_) held->onNameSpace(name);
 }
 
 void IntrospectionReactor::handleType(Ptr<MoxType const> const& type,
                                       Ptr<MoxType const> const& base) {
-  if (handler_) handler_->onType(*type, base.get());
+  if (auto const held = handler_) held->onType(*type, base.get());
 }
 
 void IntrospectionReactor::handleAttr(Ptr<MoxAttr> const& attribute) {
-  if (handler_) handler_->onAttr(*attribute);
+  if (auto const held = handler_) held->onAttr(*attribute);
 }
 
 void IntrospectionReactor::handleAttrContextExit() {
-  if (handler_) handler_->onAttrContextExit();
+  if (auto const held = handler_) held->onAttrContextExit();
 }
 
 void IntrospectionReactor::handleScopeExit() {
-  if (handler_) handler_->onScopeExit();
+  if (auto const held = handler_) held->onScopeExit();
 }
 
 Ptr<MoxAttr> IntrospectionReactor::defNoninstantiatingAttr(

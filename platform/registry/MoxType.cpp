@@ -74,6 +74,14 @@ Ptr<GenericIf> MoxType::genericIf(char const* text, bool isConst) const {
   return genericIf(String8(text), isConst);
 }
 
+Ptr<GenericIf> MoxType::genericIf(std::nullptr_t, bool isConst) const {
+  return genericIf(static_cast<void const*>(nullptr), isConst);
+}
+
+Ptr<GenericIf> MoxType::genericIf(Ptr<Entity> const& entity, bool isConst) {
+  return genericIf(entity.get(), isConst);
+}
+
 Ptr<GenericIf> MoxType::genericIf(PtrInterface* object, bool isConst) {
   return object ? object->fwkType()->genericIf_(object, isConst) : nullptr;
 }
