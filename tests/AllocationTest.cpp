@@ -1,0 +1,176 @@
+// What allocates, and what happens when an allocation fails. Both need an allocator of our own.
+#include <cstdlib>
+#include <new>
+
+#include "tests/generic/Requests.h"
+#include "tests/support/Link.h"
+#include "tests/support/Reactors.h"
+
+namespace {
+
+long allocations = 0;
+long liveBlocks = 0;
+long failingAllocation = -1;  // as counted by `allocations`
+
+void* allocate(std::size_t size) {
+  if (allocations++ == failingAllocation) throw std::bad_alloc();
+  ++liveBlocks;
+  return std::malloc(std::max<std::size_t>(size, 1));
+}
+
+void release(void* block) {
+  liveBlocks -= block ? 1 : 0;
+  std::free(block);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size, std::nothrow_t const&) noexcept {
+  ++liveBlocks;
+  return std::malloc(size);
+}
+void operator delete(void* block) noexcept { release(block); }
+void operator delete[](void* block) noexcept { release(block); }
+void operator delete(void* block, std::size_t) noexcept { release(block); }
+void operator delete[](void* block, std::size_t) noexcept { release(block); }
+
+namespace Testing {
+namespace {
+
+template <class Action>
+long allocationsOf(Action action) {
+  long const before = allocations;
+  action();
+  return allocations - before;
+}
+
+#define ALLOCATIONS(...) allocationsOf([&] { static_cast<void>(__VA_ARGS__); })
+
+struct Counter : GenericIf::Listener {
+  void onAttribute(GenericIf&, AttributeId id, Ptr<GenericIf const> const&) override { last = id; }
+  AttributeId last = 0;
+};
+
+TEST(Allocations, AChangeMakesNoneWithUpToEightReactorsAndThenOne) {
+  String8 const key = "key";
+  EXPECT_EQ(ALLOCATIONS(String8(""), String8(key), key + String8()), 0);
+
+  auto const intf = intfConfigFactory("Ethernet1");
+  std::vector<Ptr<OnAuthKey>> reactors;
+  for (int count = 0; count <= 20; ++count) {
+    EXPECT_EQ(ALLOCATIONS(intf->authKeyL1Is(count % 2 ? String8() : key)), count > 8 ? 1 : 0);
+    EXPECT_EQ(ALLOCATIONS(intf->authKeyL1Is(intf->authKeyL1())), 0);
+    reactors.push_back(attach<OnAuthKey>(intf, Hold::weak, [] {}));
+  }
+}
+
+TEST(Allocations, AReadMakesOnlyItsResultAndAWriteOrADeferralNone) {
+  auto const core = makePtr<InstanceConfig>("core", "red");
+  Wrapped const wrapper = wrapEntity(core);
+  Wrapped const yes = wrap(true);
+  Wrapped const entry = wrap(redistribute(1, "other"));
+  core->redistributeConfigIs(redistribute(1));
+  for (AttributeId const id : {258, 261, 263, 264, 274})
+    EXPECT_EQ(ALLOCATIONS(request(wrapper, id, Op::read)), 1) << id;
+  EXPECT_EQ(ALLOCATIONS(request(wrapper, 264, Op::write, {}, yes)), 0);
+
+  wrapper->listenerIs(makePtr<Counter>());
+  wrapper->actsmIs(makePtr<Mox::ActivitySm>());
+  EXPECT_EQ(ALLOCATIONS(request(wrapper, 292, Op::write, {}, entry)), 0);
+}
+
+TEST(Allocations, AClaimedLengthMakesNoneOfItsSize) {
+  LogEndpoint replica(LogEndpoint::Role::replica);
+  std::array<std::uint8_t, 21> const hugeMessage{0x7F, 0xFF, 0xFF, 0xFF, 0,   0, 0, 1, 0, 0, 0,
+                                                 0,    0,    0,    0,    136, 1, 0, 0, 0, 1};
+  EXPECT_EQ(ALLOCATIONS(replica.giveInput(std::as_bytes(std::span(hugeMessage)))), 1);  // for these
+}
+
+// Builds a tree, wraps it and mirrors it. Everything it makes stays here, to be looked at after a
+// failure.
+struct Scenario {
+  void run() {
+    config = configFactory("isis");
+    auto const core = config->instanceConfigIs("core", "red");
+    core->redistributeConfigIs(redistribute(1, "map"));
+    core->srPrefixSegmentsIs(segment("10.0.0.0/8"));
+    core->authKeyL1Is(repeated(300));
+    for (char const* name : {"a", "b", "c"}) config->intfConfigIs(name);
+
+    wrapper = wrapEntity(config);
+    listener = makePtr<Counter>();
+    wrapper->listenerIs(listener);
+    dispatcher = makePtr<Mox::ActivitySm>();
+    wrapper->actsmIs(dispatcher);
+    for (auto at = wrapper->attributeIteratorConst(259); at; ++at) {
+      request(GenericIf::AttributeIteratorConst(at).obj(), 264, Op::write, {},
+              Metric::_fwkType()->genericIf("20", true));
+    }
+
+    link.emplace(LogEndpoint::Options{.bufferBytes = 200},
+                 LogEndpoint::Options{.forceDefer = true});
+    mirror = link->mirror(config);
+    request(wrapper, 259, Op::write, {}, argumentList({wrap(Name("d"))}));
+    isOwedANotification = true;
+    dispatcher->dispatch();
+    config->intfConfigDel("a");
+    core->redistributeConfigIs(redistribute(2));
+    link->settle();
+    mirror->intfConfigIs("e")->authKeyL2Is("key");
+    link->settle();
+  }
+
+  Ptr<Config> config;
+  Ptr<Config> mirror;
+  Wrapped wrapper;
+  Ptr<Counter> listener;
+  Ptr<Mox::ActivitySm> dispatcher;
+  bool isOwedANotification = false;
+  std::optional<Link> link;
+};
+
+// Returns whether the scenario got as far as the allocation that was to fail.
+bool runFailing(long allocation) {
+  Scenario scenario;
+  bool wasReported = false;
+  long const failing = failingAllocation = allocations + allocation;
+  try {
+    scenario.run();
+  } catch (std::bad_alloc const&) {
+    wasReported = true;
+  } catch (Mox::Exception const& several) {
+    wasReported = several.message().view().find("bad_alloc") != std::string_view::npos;
+  }
+  failingAllocation = -1;
+  bool const hasFailed = allocations > failing;
+  EXPECT_EQ(wasReported, hasFailed);
+
+  if (scenario.isOwedANotification) {
+    scenario.dispatcher->dispatch();
+    EXPECT_EQ(scenario.listener->last, 259);
+  }
+  if (scenario
+          .config) {  // the trees are intact: they can be walked, and a new connection mends all
+    Ptr<Config> const stale = scenario.mirror ? scenario.mirror : configFactory("isis");
+    scenario.link.emplace();
+    scenario.link->replica->rootIs(stale);
+    EXPECT_EQ(dump(*scenario.link->mirror(scenario.config)), dump(*scenario.config));
+  }
+  return hasFailed;
+}
+
+TEST(Allocations, EachOneMayFailAndIsReportedWithoutALeak) {
+  ASSERT_FALSE(runFailing(LONG_MAX / 2));  // and has what the process keeps for good allocated
+  long allocation = 0;
+  for (bool hasFailed = true; hasFailed; ++allocation) {
+    long const before = liveBlocks;
+    hasFailed = runFailing(allocation);
+    ASSERT_TRUE(liveBlocks == before && !HasFailure()) << "failing allocation " << allocation;
+  }
+  EXPECT_GT(allocation, 100);
+}
+
+}  // namespace
+}  // namespace Testing

@@ -1,0 +1,405 @@
+#include "tests/attrlog/Bench.h"
+
+namespace Testing {
+namespace {
+
+constexpr std::uint32_t oneMessage = 1;  // a buffer that any message fills
+
+// The attribute ids of the lines, and their markers whole.
+std::string idsOf(Lines const& lines) {
+  std::string ids;
+  for (std::string const& line : lines) {
+    ids += (ids.empty() ? "" : " ") +
+           (std::isalpha(line[0]) ? '<' + line + '>' : line.substr(0, line.find(' ')));
+  }
+  return ids;
+}
+
+TEST(Outbound, AChangeIsOneMessageWithTheSizesOfItsType) {
+  Bench log;
+  auto const intf = intfConfigFactory("Ethernet1");
+  log.mount(intf);
+  intf->metricIs(Metric(20));
+  EXPECT_EQ(hex(log.sentBytes()),
+            "0000001a"
+            "0000000300000000"
+            "00000108"
+            "01000000"
+            "01"
+            "00000014"
+            "03");
+  intf->passiveIs(true);
+  EXPECT_EQ(hex(log.sentBytes()).substr(24),
+            "00000110"
+            "00010000"
+            "01"
+            "01"
+            "03");
+  intf->srNodeSegmentIndexIs(7);
+  EXPECT_EQ(hex(log.sentBytes()).substr(24),
+            "00000122"
+            "00040000"
+            "01"
+            "00000007"
+            "03");
+
+  intf->interfaceTypeIs(interfaceTypeP2P);
+  intf->instanceNameIs("core");
+  intf->authKeyL1Is("k");
+  EXPECT_THAT(log.sent(), ElementsAre(message(274, 2), message(258, "core"),
+                                      message(287, piece(0, true, "k"))));
+}
+
+TEST(Outbound, ATreeGoesOutRootFirstAndByAscendingId) {
+  Bench log;
+  auto const status = statusFactory("isis");
+  status->instanceStatusIs("core");
+  status->intfStatusIs("Ethernet1")->srV6NodeSegmentsIs(segment("::/0"));
+  log.mount(status)->doSerializeOrphan();
+
+  Lines const lines = log.drain();
+  EXPECT_EQ(idsOf(lines),
+            "136 6 <begin 258> 258 <end 258> <begin 259> 259 <end 259> "
+            "6 259 260 261 262 263 264 265 267 269 271 "
+            "6 258 259 260 261 262 <begin 263> <end 263> <begin 264> 264 <end 264>");
+  EXPECT_EQ(lines[0],
+            message(136, raw(1), "Routing::Isis::Status", raw(3), "isis", raw(4), EntityId{3, 0}));
+  EXPECT_EQ(lines[3], message(258, "core", EntityId{5, 0}));
+  EXPECT_EQ(lines[6], message(259, "Ethernet1", EntityId{7, 0}));
+}
+
+TEST(Outbound, MembersAndChildrenComeAndGoOneMessageEach) {
+  Bench log;
+  auto const config = configFactory("isis");
+  log.mount(config);
+  auto const core = config->instanceConfigIs("core", "red");
+  Bytes const announcement = log.sentBytes();
+  EXPECT_THAT(linesOf(announcement), ElementsAre(message(258, "core", "red", EntityId{5, 0})));
+  EXPECT_EQ(announcement[18], std::byte{151});
+  EXPECT_EQ(idsOf(log.drain()),
+            "6 260 262 264 266 268 274 275 277 279 281 283 285 288 290 <begin 292> <end 292> "
+            "<begin 293> <end 293> <begin 294> <end 294> 295 297 299 301 <begin 303> <end 303> "
+            "304 306 308 310 312 315 316 317 318 320 322 323 324 325");
+
+  core->redistributeConfigIs(redistribute(2, "map"));
+  core->redistributeConfigDel(RouteProto{2});
+  config->instanceConfigDel("core");
+  core->shutdownIs(true);
+  EXPECT_THAT(log.sent(),
+              ElementsAre(message(292, 2, "map"), message(-292, 2), message(-258, "core")));
+  EXPECT_TRUE(log.reactors().size() == 1 && core->references() == 1);
+}
+
+TEST(Outbound, AnAdapterThatMayNotSendNeitherSendsNorRemembers) {
+  struct Case {
+    int flag;
+    bool value;
+    bool usesUpInboundFlag;
+  };
+  for (Case const test :
+       {Case{Flag::syncBroadcast, true, false}, Case{Flag::muted, true, true},
+        Case{Flag::staleChild, true, true}, Case{Flag::sendEnabled, false, true}}) {
+    Bench log;
+    auto const core = makePtr<InstanceConfig>("core", "red");
+    auto const adapter = log.mount(core);
+    adapter->flagIs(test.flag, test.value);
+    core->shutdownIs(true);
+    core->hostnameIs("h");
+    core->redistributeConfigIs(redistribute(1));
+    EXPECT_EQ(adapter->moxHandleHostnameSerialize(), test.usesUpInboundFlag);
+    adapter->flagIs(Flag::inboundApply, true);
+    EXPECT_EQ(adapter->moxHandleRedistributeConfigSerializeColl(), test.usesUpInboundFlag);
+    core->shutdownIs(false);
+    EXPECT_EQ(adapter->flag(Flag::inboundApply), !test.usesUpInboundFlag);
+    EXPECT_FALSE(adapter->flowOut());
+
+    adapter->doThis();
+    EXPECT_THAT(log.drain(), IsEmpty());  // and it is not spun on
+    adapter->flagIs(Flag::inboundApply, false);
+    adapter->flagIs(test.flag, !test.value);
+    EXPECT_THAT(log.drain(), Not(IsEmpty()));  // the full state was still owed
+  }
+}
+
+TEST(Outbound, AReadOnlyAdapterRefusesUnlessItMayBeConverted) {
+  Bench log;
+  auto const intf = intfConfigFactory("Ethernet1");
+  auto const adapter = log.mount(intf, flags({Flag::readOnly}));
+  EXPECT_THAT(REFUSAL(ReadOnlyException, adapter->onMetric()), HasSubstr("metric of /Ethernet1"));
+  log.allowsConversion = true;
+  adapter->onMetric();
+  EXPECT_TRUE(log.sent().size() == 1 && !adapter->flag(Flag::readOnly));
+}
+
+TEST(Outbound, ChangesThatWaitAreCoalesced) {
+  Bench log;
+  auto const core = makePtr<InstanceConfig>("core", "red");
+  auto const adapter = log.mount(core, flags({Flag::forceDefer}));
+  core->maxEcmpV4Is(1);
+  EXPECT_TRUE(adapter->flowOut()->attrId() == 306 && !adapter->flag(Flag::deferredMode));
+  core->maxEcmpV4Is(2);
+  core->shutdownIs(true);
+  for (char const* map : {"a", "b"}) core->redistributeConfigIs(redistribute(1, map));
+  core->redistributeConfigIs(redistribute(2));
+  core->redistributeConfigDel(RouteProto{2});
+  EXPECT_THAT(log.sent(), IsEmpty());
+  EXPECT_THAT(log.drain(), ElementsAre(message(306, 2U), message(264, true), message(-292, 2),
+                                       message(292, 1, "b")));
+  EXPECT_TRUE(!adapter->flowOut() && adapter->flag(Flag::deferredMode));
+}
+
+TEST(FlowOut, OwesEverythingFromItsStartIdOn) {
+  Bench log;
+  auto const adapter = log.mount(makePtr<InstanceConfig>("core", "red"));
+  auto const startingAt = [&](AttributeId id) {
+    return makePtr<InstanceConfig::MoxNboAttrLogSa::FlowOut>(log.out(), adapter, Mox::ConnectDesc(),
+                                                             false, id);
+  };
+  constexpr std::uint64_t collections = 0x438000;
+  std::pair<AttributeId, std::uint64_t> const cases[] = {
+      {0, 0x1FFFFFFFFF ^ collections}, {6, 0x1FFFFFFFFF ^ collections},
+      {7, 0x1FFFFFFFFE ^ collections}, {320, 0x1F00000000 | collections},
+      {INT32_MAX, collections},        {-1, collections}};
+  for (auto const& [id, bits] : cases) {
+    EXPECT_EQ(startingAt(id)->moxDirtyBitSet0().word(), bits) << id;
+    EXPECT_EQ(startingAt(id)->hasDirtyAttributes(), bits != collections) << id;
+  }
+
+  auto const flow = startingAt(INT32_MAX);
+  flow->moxIsSrPrefixSegmentsDirtyIs("::/0", false);
+  EXPECT_TRUE(flow->hasDirtyAttributes());
+  EXPECT_FALSE(flow->moxIsSrPrefixSegmentsDirtyDel("::/0") || flow->hasDirtyAttributes());
+  flow->moxDirtyBitSet0().moxIsAttachBitRouteMapDirtyIs(true);
+  flow->moxDirtyBitSet0().moxSrPrefixSegmentsHasSyncedIs(false);
+  EXPECT_EQ(flow->moxDirtyBitSet0().word(), 0x1000038000U);
+}
+
+TEST(Pass, StopsWhereTheLogIsFullAndSaysWhereToGoOn) {
+  Bench log(oneMessage);
+  auto const intf = makePtr<IntfStatus>("Ethernet1");
+  intf->srNodeSegmentsIs(segment("10.0.0.1/32"));
+  auto const adapter = log.mount(intf);
+  adapter->doThis();
+  EXPECT_EQ(adapter->handleAttrFlowOut(7), 0);
+
+  Lines steps;
+  AttributeId next = 0;
+  do {
+    next = adapter->handleAttrFlowOut(next);
+    steps.push_back(idsOf(log.sent()) + " -> " + std::to_string(next));
+  } while (next != 0);
+  EXPECT_THAT(steps,
+              ElementsAre("6 -> 258", "258 259 -> 260", "260 261 -> 262", "262 <begin 263> -> 263",
+                          "263 <end 263> -> 264", "<begin 264> <end 264> -> 0"));
+  EXPECT_FALSE(adapter->flag(Flag::scheduledFlowOut) || adapter->flowOut()->hasDirtyAttributes());
+}
+
+// An instance whose adapter owes its collections from redistributeConfig on, one message at a time.
+struct Walk : testing::Test {
+  Walk() {
+    for (int const proto : {1, 2, 3, 4}) core->redistributeConfigIs(redistribute(proto));
+    core->srPrefixSegmentsIs(segment("10.0.0.0/8"));
+    adapter = log.mount(core);
+    log.createFlowOut(adapter, {}, false, 292);
+  }
+  Lines step() {
+    adapter->handleAttrFlowOut(292);
+    return log.sent();
+  }
+
+  Bench log{oneMessage};
+  Ptr<InstanceConfig> core = makePtr<InstanceConfig>("core", "red");
+  Ptr<InstanceConfig::MoxNboAttrLogSa> adapter;
+};
+
+TEST_F(Walk, NoEndMarkerOvertakesAMemberThatWasOnlyHeld) {
+  EXPECT_THAT(step(), ElementsAre("begin 292"));
+  EXPECT_THAT(step(), ElementsAre(message(292, 4, "")));
+  EXPECT_THAT(step(), ElementsAre(message(292, 2, "")));
+  core->redistributeConfigDel(RouteProto{1});  // the bookmark
+  core->redistributeConfigIs(redistribute(4, "behind the walk"));
+  EXPECT_THAT(step(), ElementsAre(message(292, 3, ""), "end 292"));
+  EXPECT_THAT(step(), ElementsAre(message(292, 4, "behind the walk")));
+  EXPECT_THAT(step(), ElementsAre(message(-292, 1)));
+}
+
+TEST_F(Walk, ABookmarkIsNeverTakenByAnotherCollection) {
+  step();
+  EXPECT_FALSE(adapter->moxHandleSrPrefixSegmentsSerializeColl());
+  EXPECT_EQ(adapter->handleAttrFlowOut(303), 292);
+  EXPECT_THAT(log.sent(), ElementsAre(message(292, 4, "")));
+}
+
+TEST_F(Walk, BeginsAnewOnceItsBookmarkIsDiscarded) {
+  step();
+  step();
+  adapter->freeResyncState(adapter->flowOut());
+  EXPECT_THAT(step(), ElementsAre("begin 292"));
+}
+
+TEST_F(Walk, CanBeSkippedByADataBit) {
+  adapter->flowOut()->moxDataBitsIs(FlowOut::skipWholeCollections);
+  EXPECT_THAT(step(), ElementsAre("end 292", "end 293"));
+}
+
+// Puts the pieces of each attribute together again, as "287 aaa".
+Lines stringsOf(Lines const& lines) {
+  Lines strings;
+  for (std::string const& line : lines) {
+    if (line.starts_with("abort")) strings.push_back(line);
+    if (!line.starts_with("287") && !line.starts_with("289")) continue;
+    std::size_t const offset = std::stoul(line.substr(4, 8), nullptr, 16);
+    if (offset == 0) strings.push_back(line.substr(0, 4));
+    EXPECT_TRUE(strings.back().starts_with(line.substr(0, 4)) &&
+                strings.back().size() == 4 + offset);
+    for (std::size_t at = 14; at < line.size(); at += 2) {
+      strings.back() += static_cast<char>(std::stoi(line.substr(at, 2), nullptr, 16));
+    }
+  }
+  return strings;
+}
+
+struct Strings : testing::Test {
+  Bench log{200};  // pieces of 73 bytes
+  Ptr<IntfConfig> intf = intfConfigFactory("Ethernet1");
+  Ptr<IntfConfig::MoxNboAttrLogSa> adapter = log.mount(intf);
+  std::string const a = std::string(500, 'a'), b = std::string(300, 'b');
+};
+
+TEST_F(Strings, OneKeyNeverArrivesAsAnother) {
+  intf->authKeyL1Is(String8(a));
+  intf->authKeyL2Is(String8(b));
+  log.out()->nextBytesIs(Bytes(50));  // leaves room for one piece, and then some but too little
+  EXPECT_EQ(adapter->handleAttrFlowOut(287), 287);
+  Bytes filler(50);
+  log.out()->take(filler);
+  EXPECT_THAT(stringsOf(log.drain()), ElementsAre("287 " + a, "289 " + b));
+}
+
+TEST_F(Strings, OneThatChangesWhileParkedFollowsTheOldValue) {
+  intf->authKeyL1Is(String8(a));
+  log.runFlowOuts();
+  intf->authKeyL1Is(String8(b));
+  EXPECT_THAT(stringsOf(log.drain()), ElementsAre("287 " + a, "287 " + b));
+}
+
+TEST_F(Strings, ArriveWholeInDeferredModeToo) {
+  intf->authKeyL1Is(String8(a));
+  log.runFlowOuts();
+  adapter->flagIs(Flag::deferredMode, true);
+  intf->authKeyL2Is(String8(b));
+  EXPECT_THAT(stringsOf(log.drain()), ElementsAre("287 " + a, "289 " + b));
+}
+
+TEST_F(Strings, AFullSendAbortsOneThatIsUnderWay) {
+  intf->authKeyL1Is(String8(a));
+  log.runFlowOuts();
+  adapter->doThis();
+  EXPECT_THAT(stringsOf(log.drain()),
+              ElementsAre("287 " + a.substr(0, 146), "abort 287", "287 " + a, "289 "));
+}
+
+TEST(String, WithRoomItsFirstPieceGoesAtOnce) {
+  Bench log;
+  auto const intf = intfConfigFactory("Ethernet1");
+  auto const adapter = log.mount(intf, flags({Flag::forceDefer}));
+  intf->authKeyL1Is(repeated(32768 - 27));
+  EXPECT_TRUE(log.sentBytes().size() == 32768 && !adapter->flowOut());
+  intf->authKeyL1Is(repeated(32768 - 26));
+  EXPECT_TRUE(log.sent().size() == 1 && adapter->flowOut()->attrId() == 287);
+  EXPECT_THAT(log.drain(), ElementsAre(message(287, piece(32768 - 27, true, "x"))));
+}
+
+TEST(Announcement, WaitsForAnEntityIdWithoutLosingItsPlace) {
+  Bench log;
+  auto const config = configFactory("isis");
+  config->intfConfigIs("Ethernet1");
+  log.beforeNewId = [] { throw Mox::EntityIdUnavailableException("later"); };
+  auto const adapter = log.mount(config);
+  adapter->doThis();
+  EXPECT_EQ(idsOf(log.drain()), "6 <begin 258> <end 258> <begin 259>");
+  EXPECT_TRUE(adapter->flowOut()->isSuspended());
+  log.beforeNewId = nullptr;
+  EXPECT_THAT(idsOf(log.drain()), testing::StartsWith("259 <end 259> 6 258"));
+
+  log.beforeNewId = [] { throw Mox::EntityIdUnavailableException("later"); };
+  config->intfConfigIs("Ethernet2");
+  EXPECT_THAT(log.drain(), IsEmpty());
+  log.beforeNewId = nullptr;
+  EXPECT_THAT(log.drain().at(0), testing::StartsWith(message(259, "Ethernet2")));
+}
+
+TEST(Announcement, IsRetriedButNotForEver) {
+  Bench log;
+  auto const config = configFactory("isis");
+  log.mount(config);
+  int failures = 2;
+  log.beforeNewId = [&] {
+    if (failures-- > 0) throw Mox::AttrLogRecordException("again");
+  };
+  config->intfConfigIs("Ethernet1");
+  EXPECT_EQ(idsOf(log.sent()), "259");
+  failures = INT32_MAX;
+  config->intfConfigIs("Ethernet2");
+  EXPECT_EQ(REFUSAL(AttrLogRecordException, log.raiseFailures()), "again");
+}
+
+TEST(Announcement, OfAnExistingAdapterCanBeSuppressed) {
+  Bench log;
+  auto const config = configFactory("isis");
+  auto const intf = config->intfConfigIs("Ethernet1");
+  auto const adapter = log.mount(config);
+  auto const quiet = flags({Flag::noAnnounce});
+  auto const child = adapter->intfConfigNboAttrLogAdapterIs(quiet, intf, 1, nullptr, nullptr);
+  EXPECT_EQ(adapter->intfConfigNboAttrLogAdapterIs(quiet, intf, 1, nullptr, nullptr), child);
+  EXPECT_EQ(idsOf(log.sent()), "259");
+  adapter->moxHandleIntfConfigSerializeSing("Ethernet1", intf);
+  EXPECT_THAT(log.sent(), ElementsAre(message(259, "Ethernet1", child->entityId())));
+}
+
+TEST(Announcement, ComesOnRequestThroughTheParentsType) {
+  Bench log;
+  auto const config = configFactory("isis");
+  auto const intf = config->intfConfigIs("Ethernet1");
+  Mox::MoxType const* const type = Config::_fwkType();
+  auto const announce = [&](char const* collection, Ptr<Mox::PtrInterface> const& child) {
+    return REFUSAL(Exception, type->childAttrLogIs(type->attr(collection), child, log.out()));
+  };
+  EXPECT_THAT(announce("intfConfig", intf), HasSubstr("no adapter on that log"));
+  log.mount(config, flags({Flag::parentOnly, Flag::parentOnly + 1}));
+  EXPECT_THAT(announce("intfConfig", intfConfigFactory("orphan")), HasSubstr("no parent"));
+  EXPECT_THAT(announce("instanceConfig", intf), HasSubstr("InstanceConfig"));
+  EXPECT_THAT(announce("name", intf), HasSubstr("no such collection"));
+  EXPECT_EQ(announce("intfConfig", intf), accepted);
+  EXPECT_EQ(idsOf(log.sent()), "259");
+  EXPECT_EQ(intf->moxNboAttrLogSa(log.out())->mox_bitSet().notificationFlags(),
+            flags({Flag::parentOnly + 1}));
+}
+
+TEST(Announcement, OfEveryChildComesWithInstantiation) {
+  Bench log;
+  auto const config = configFactory("isis");
+  config->intfConfigIs("Ethernet1");
+  config->instanceConfigIs("core", "red");
+  log.mount(config)->moxInstantiateSerialize();
+  EXPECT_EQ(idsOf(log.sent()), "258 259");
+}
+
+TEST(Renotification, SendsThePresentStateOfWhatTravels) {
+  Bench log;
+  auto const core = makePtr<InstanceConfig>("core", "red");
+  core->redistributeConfigIs(redistribute(1));
+  auto const adapter = log.mount(core);
+  RouteProto present{1};
+  RouteProto absent{2};
+  for (AttributeId const id : {6, 264, 266, 0, 258, 265, -264, 999, INT32_MIN})
+    adapter->doNotification(id, nullptr);
+  adapter->doNotification(-292, &present);
+  adapter->doNotification(292, &absent);
+  EXPECT_THAT(log.sent(),
+              ElementsAre(message(6, false), message(264, false), message(266, piece(0, true, "")),
+                          message(292, 1, ""), message(-292, 2)));
+}
+
+}  // namespace
+}  // namespace Testing

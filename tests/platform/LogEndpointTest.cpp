@@ -1,0 +1,214 @@
+#include "tests/support/Messages.h"
+#include "tests/support/Reactors.h"
+#include "tests/support/Trees.h"
+
+namespace Testing {
+namespace {
+
+// A Config with one interface, mirrored.
+struct Mirrored {
+  explicit Mirrored(LogEndpoint::Options const& ofSource = {},
+                    LogEndpoint::Options const& ofReplica = {})
+      : link(ofSource, ofReplica) {}
+
+  static constexpr Mox::EntityId rootId{3, 0};
+  static constexpr Mox::EntityId intfId{5, 0};
+
+  Link link;
+  Ptr<Config> config = configFactory("isis");
+  Ptr<IntfConfig> intf = config->intfConfigIs("Ethernet1");
+  Ptr<Config> mirror = link.mirror(config);
+  Ptr<IntfConfig> mirroredIntf = mirror->intfConfig("Ethernet1");
+};
+
+TEST(Endpoint, RootsHaveDistinctNames) {
+  Mirrored m;
+  EXPECT_TRUE(m.link.source->root("isis") == m.config && !m.link.replica->root("other"));
+  m.link.source->rootIs(m.config);
+  EXPECT_THAT(outputOf(*m.link.source), IsEmpty());
+  EXPECT_NE(REFUSAL(NameInUseException, m.link.source->rootIs(statusFactory("isis"))), accepted);
+  EXPECT_NE(REFUSAL(NameInUseException, m.link.source->rootIs(m.intf)), accepted);
+  EXPECT_EQ(REFUSAL(RangeException, m.link.source->rootIs(nullptr)), "null ValidPtr");
+
+  m.link.replica->rootIs(statusFactory("taken"));
+  m.link.source->rootIs(configFactory("taken"));
+  EXPECT_THAT(REFUSAL(NameInUseException, m.link.settle()), HasSubstr("'taken'"));
+}
+
+TEST(Endpoint, AnInstanceRootIsNotTakenForAnother) {
+  Link link;
+  link.source->rootIs(makePtr<InstanceConfig>("core", "red"));
+  link.replica->rootIs(makePtr<InstanceConfig>("edge", "red"));
+  EXPECT_NE(REFUSAL(NameInUseException, link.settle()), accepted);
+}
+
+TEST(Endpoint, AChildMayBeARootAndOutliveItsParent) {
+  Link link;
+  auto config = configFactory("isis");
+  auto const intf = config->intfConfigIs("Ethernet1");
+  auto const mirror = link.mirror(intf);
+  config = nullptr;
+  intf->metricIs(Metric(20));
+  link.settle();
+  EXPECT_EQ(mirror->metric(), Metric(20));
+}
+
+TEST(Endpoint, ARefusedMessageChangesNothingAndThoseAfterItApply) {
+  Mirrored m;
+  Bytes const zeroMetric = frame(m.intfId, 264, encode(0U));
+  Bytes const gone = frame({77, 0}, 264, encode(20U));
+  EXPECT_EQ(
+      REFUSAL(RangeException, m.link.replica->giveInput(encode(zeroMetric, gone, zeroMetric,
+                                                               frame(m.intfId, 262, encode(9U))))),
+      "Metric::value < Metric::isisMetricMin or > Metric::isisMetricMax not allowed");
+  EXPECT_TRUE(m.mirroredIntf->metric() == Metric(10) && m.mirroredIntf->priority() == Priority(9));
+
+  Bytes const shortOne = frame(m.intfId, 290, raw(1));  // must not read on into the next message
+  Bytes const badMarker = frame(m.rootId, 259, encode(3U, 0U), markerKind);
+  Bytes const badRoot = frame({1, 0}, 136, encode(raw(1), "Nothing"));
+  EXPECT_EQ(REFUSAL(Exception, m.link.replica->giveInput(encode(shortOne, badMarker, badRoot))),
+            "read past the end of the message\nAttrTransactionType\na root of the unknown type "
+            "'Nothing'");
+  EXPECT_THAT(REFUSAL(Exception, m.link.source->giveInput(badRoot)), HasSubstr("takes no roots"));
+  EXPECT_THAT(REFUSAL(Exception, m.link.source->giveInput(frame(m.rootId, 135, encode(1U)))),
+              HasSubstr("takes no sync mode"));
+  EXPECT_EQ(m.link.settle(), 0U);
+}
+
+TEST(Endpoint, ARefusedPieceLeavesThePiecesBeforeIt) {
+  Mirrored m;
+  Bytes const pieces = encode(frame(m.intfId, 287, piece(0, false, "ab")),
+                              frame(m.intfId, 287, piece(7, true, "xy")),
+                              frame(m.intfId, 287, piece(2, true, "cd")));
+  EXPECT_NE(REFUSAL(RangeException, m.link.replica->giveInput(pieces)), accepted);
+  EXPECT_EQ(m.mirroredIntf->authKeyL1(), "abcd");
+}
+
+TEST(Endpoint, BrokenFramingEndsTheInput) {
+  Bytes const good = frame(Mirrored::intfId, 264, encode(20U));
+  auto const with = [&](std::size_t at, int byte) {
+    Bytes bytes = good;
+    bytes[at] = static_cast<std::byte>(byte);
+    return bytes;
+  };
+  for (Bytes const& broken : {with(0, 0x80), with(3, 21), with(3, 25), with(20, 2), with(25, 0)}) {
+    Mirrored m;
+    EXPECT_THAT(REFUSAL(AttrLogFramingException, m.link.replica->giveInput(encode(good, broken))),
+                HasSubstr("broken framing"));
+    EXPECT_NE(REFUSAL(AttrLogFramingException,
+                      m.link.replica->giveInput(frame(m.intfId, 264, encode(30U)))),
+              accepted);
+    EXPECT_EQ(m.mirroredIntf->metric(), Metric(20));
+  }
+}
+
+TEST(Endpoint, AReadOnlySourceRefusesWriteBacksAndMarkers) {
+  Mirrored m({.readOnly = true, .peerName = "standby"});
+  std::string const before = dump(*m.config);
+  m.mirroredIntf->metricIs(Metric(20));
+  EXPECT_EQ(REFUSAL(InternalException, m.link.settle()),
+            "write-update from readonly proxy: /isis/intfConfig/Ethernet1 peerName: standby");
+  Bytes const sweep = encode(frame(m.rootId, 259, encode(0U, 0U), markerKind),
+                             frame(m.rootId, 259, encode(2U, 0U), markerKind));
+  EXPECT_NE(REFUSAL(InternalException, m.link.source->giveInput(sweep)), accepted);
+  EXPECT_EQ(dump(*m.config), before);
+}
+
+TEST(Endpoint, AReadOnlyReplicaReportsALocalChangeAtTheNextPump) {
+  Mirrored m({}, {.readOnly = true});
+  m.mirroredIntf->authKeyL1Is("secret");
+  EXPECT_THAT(REFUSAL(ReadOnlyException, m.link.replica->pump()),
+              AllOf(HasSubstr("authKeyL1"), Not(HasSubstr("secret"))));
+  m.intf->metricIs(Metric(20));
+  EXPECT_EQ(m.link.settle(), 0U);
+  EXPECT_EQ(m.mirroredIntf->metric(), Metric(20));
+}
+
+TEST(Endpoint, AStalledPeerCostsBoundedMemory) {
+  Mirrored m({.bufferBytes = 1000});
+  for (unsigned metric = 1; metric <= 1'000'000; ++metric) {
+    m.intf->metricIs(Metric(metric));
+    if (metric % 1000 != 0) continue;
+    ASSERT_TRUE(m.link.source->pump());
+  }
+  EXPECT_LT(Link::carry(*m.link.source, *m.link.replica), 1000U + 26);
+  EXPECT_FALSE(m.link.source->pump());
+  EXPECT_THAT(linesOf(outputOf(*m.link.source)), ElementsAre(message(264, 1'000'000U)));
+}
+
+TEST(Endpoint, ChangesTravelOnThroughAReplicaAndBackToItsSiblings) {
+  Mirrored m;
+  Link onward;
+  Link sibling;
+  auto const farEnd = onward.mirror(m.mirror);
+  auto const other = sibling.mirror(m.config);
+  farEnd->intfConfigIs("Ethernet2")->metricIs(Metric(20));
+  farEnd->intfConfigDel("Ethernet1");
+  for (Link* const link : {&onward, &m.link, &sibling}) link->settle();
+  EXPECT_EQ(dump(*other), dump(*farEnd));
+}
+
+TEST(Endpoint, BothEndsSendingOneLongStringDoNotWaitForEachOther) {
+  Mirrored m({.bufferBytes = 100}, {.bufferBytes = 100});
+  m.intf->authKeyL1Is(repeated(1000, 'a'));
+  m.mirroredIntf->authKeyL1Is(repeated(1000, 'b'));
+  m.intf->metricIs(Metric(20));
+  m.link.settle();
+  EXPECT_EQ(m.mirroredIntf->metric(), Metric(20));
+}
+
+TEST(Endpoint, AChildThatBothEndsMadeAtOnceStaysConnected) {
+  Mirrored m;
+  auto const here = m.config->intfConfigIs("Loopback0");
+  auto const there = m.mirror->intfConfigIs("Loopback0");
+  m.link.settle();
+  here->metricIs(Metric(20));
+  there->passiveIs(true);
+  m.link.settle();
+  EXPECT_TRUE(here->passive() && there->metric() == Metric(20));
+}
+
+TEST(Endpoint, TheSweepEndsEvenIfAReactorBringsAChildBack) {
+  Link link({}, {.forceDefer = true});
+  auto const config = configFactory("isis");
+  auto const stale = configFactory("isis");
+  stale->intfConfigIs("Loopback0");
+  auto const keeper =
+      attach<OnIntfConfig>(stale, Hold::weak, [&](Name const& key) { stale->intfConfigIs(key); });
+  link.replica->rootIs(stale);
+  link.mirror(config);
+  EXPECT_TRUE(config->intfConfig("Loopback0") && stale->intfConfig("Loopback0"));
+  keeper->notifierIs(nullptr);
+}
+
+TEST(Endpoint, APinFromThePeerGoesWithTheChild) {
+  Mirrored m;
+  m.intf->isNondestructingIs(true);
+  m.link.settle();
+  EXPECT_TRUE(m.mirroredIntf->isNondestructing());
+  m.config->intfConfigDel("Ethernet1");
+  m.link.settle();
+  EXPECT_TRUE(m.intf->isNondestructing() && m.mirroredIntf->references() == 1);
+  m.intf->isNondestructingIs(false);
+}
+
+TEST(Endpoint, AReactorMayFeedItOrDestroyItInTheMiddleOfAMessage) {
+  Mirrored m;
+  auto const feeder = attach<OnMetric>(m.mirroredIntf, Hold::weak, [&] {
+    m.link.replica->giveInput(frame(m.intfId, 262, encode(9U)));
+  });
+  m.link.replica->giveInput(
+      encode(frame(m.intfId, 264, encode(20U)), frame(m.intfId, 262, encode(8U))));
+  EXPECT_EQ(m.mirroredIntf->priority(), Priority(9));
+
+  for (char const* name : {"a", "b", "c"}) m.config->intfConfigIs(name);
+  m.link.settle();
+  auto const destroyer =
+      attach<OnIntfConfig>(m.mirror, Hold::weak, [&](Name const&) { m.link.replica.reset(); });
+  m.link.replica->giveInput(encode(frame(m.rootId, 259, encode(0U, 0U), markerKind),
+                                   frame(m.rootId, 259, encode(2U, 0U), markerKind)));
+  EXPECT_TRUE(m.mirror->intfConfig().size() == 3 && m.mirror->references() == 1);
+}
+
+}  // namespace
+}  // namespace Testing

@@ -1,0 +1,68 @@
+// Both ends of a connection in one thread.
+#pragma once
+
+#include <algorithm>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/LogEndpoint.h"
+
+namespace Testing {
+
+using Bytes = std::vector<std::byte>;
+using Mox::LogEndpoint;
+
+// What the endpoint has for its peer right now, up to a limit.
+inline Bytes outputOf(LogEndpoint& endpoint, std::size_t limit = SIZE_MAX) {
+  Bytes bytes;
+  for (std::size_t taken = 1; taken > 0;) {
+    std::size_t const size = bytes.size();
+    bytes.resize(size + std::min(std::max<std::size_t>(size, 256), limit - size));
+    taken = endpoint.takeOutput(std::span(bytes).subspan(size));
+    bytes.resize(size + taken);
+  }
+  return bytes;
+}
+
+struct Link {
+  explicit Link(LogEndpoint::Options const& ofSource = {},
+                LogEndpoint::Options const& ofReplica = {}) {
+    source.emplace(LogEndpoint::Role::source, ofSource);
+    replica.emplace(LogEndpoint::Role::replica, ofReplica);
+  }
+
+  // Returns how many bytes went.
+  static std::size_t carry(LogEndpoint& from, LogEndpoint& to, std::size_t limit = SIZE_MAX) {
+    Bytes const bytes = outputOf(from, limit);
+    to.giveInput(bytes);
+    return bytes.size();
+  }
+
+  // Runs both ends until they are idle. Returns how many bytes the replica has sent meanwhile.
+  std::size_t settle() {
+    std::size_t writtenBack = 0;
+    for (int round = 0; round < 10'000'000; ++round) {
+      bool const sourceWorks = source->pump();
+      bool const replicaWorks = replica->pump();
+      std::size_t const there = carry(*source, *replica);
+      std::size_t const back = carry(*replica, *source);
+      writtenBack += back;
+      if (!sourceWorks && !replicaWorks && there + back == 0) return writtenBack;
+    }
+    throw std::logic_error("the two ends never become idle");
+  }
+
+  // Publishes the tree, and returns its mirror once that is complete.
+  template <class E>
+  Mox::Ptr<E> mirror(Mox::Ptr<E> const& root) {
+    source->rootIs(root);
+    settle();
+    return Mox::dynamicPtrCast<E>(replica->root(root->name()));
+  }
+
+  std::optional<LogEndpoint> source;
+  std::optional<LogEndpoint> replica;
+};
+
+}  // namespace Testing
