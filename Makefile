@@ -1,0 +1,64 @@
+# The commands of the README. Each installs the packages that it lacks, and builds under build/.
+
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 20
+SEEDS ?= 1,10000
+
+need := scripts/need-packages g++ cmake ninja-build
+build = cmake --preset $(1) --log-level=WARNING && cmake --build --preset $(1) -j $(JOBS)
+sources = $(shell find $(1) -name '*.h' -o -name '*.cpp' -o -name Isis)
+library := framework platform model attrlog generic registration
+
+.PHONY: demo demo-mixed test simulate bench fuzz lint clean
+.NOTPARALLEL:
+
+demo:
+	@$(need)
+	$(call build,release)
+	build/release/examples/demo
+
+# The demo between a 64-bit and a 32-bit process, each way round.
+demo-mixed:
+	@$(need) g++-multilib qemu-user googletest
+	$(call build,release)
+	$(call build,i386) --target demo
+	build/release/examples/demo scripts/run-program build/i386/examples/demo
+	scripts/run-program build/i386/examples/demo build/release/examples/demo
+
+test:
+	@$(need) g++-multilib qemu-user googletest libgtest-dev libgmock-dev
+	$(call build,native)
+	ctest --preset native -j $(JOBS)
+	$(call build,i386)
+	ctest --preset i386 -j $(JOBS)
+
+# The replication simulation alone, for SEEDS=first,count.
+simulate:
+	@$(need) libgtest-dev libgmock-dev
+	$(call build,native) --target isis-tests
+	ISIS_SEEDS=$(SEEDS) build/native/tests/isis-tests --gtest_filter='Simulation.*'
+
+bench:
+	@$(need) libbenchmark-dev
+	$(call build,bench)
+	build/bench/benchmarks/isis-bench $(BENCH_FLAGS)
+
+# What a run discovers stays under build/. An input that found a fault belongs in fuzz/corpus/.
+fuzz:
+	@$(need) clang libclang-rt-dev
+	$(call build,fuzz)
+	set -e; for target in log text; do \
+	  mkdir -p build/fuzz/corpus/$$target; \
+	  build/fuzz/fuzz/fuzz-$$target -max_total_time=$(FUZZ_SECONDS) -timeout=20 -malloc_limit_mb=64 \
+	    -verbosity=0 -print_final_stats=1 -artifact_prefix=build/fuzz/ \
+	    build/fuzz/corpus/$$target fuzz/corpus/$$target; \
+	done
+
+lint:
+	@$(need) clang-format clang-tidy
+	@clang-format --dry-run --Werror $(call sources,$(library) examples tests benchmarks fuzz)
+	cmake --preset release --log-level=WARNING
+	@find $(library) examples -name '*.cpp' | xargs -P $(JOBS) -n 1 clang-tidy -p build/release --quiet
+
+clean:
+	rm -rf build
