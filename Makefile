@@ -51,7 +51,7 @@ fuzz:
 	  mkdir -p build/fuzz/corpus/$$target; \
 	  build/fuzz/fuzz/fuzz-$$target -max_total_time=$(FUZZ_SECONDS) -timeout=20 -malloc_limit_mb=64 \
 	    -verbosity=0 -print_final_stats=1 -artifact_prefix=build/fuzz/ \
-	    build/fuzz/corpus/$$target fuzz/corpus/$$target; \
+	    $(FUZZ_FLAGS) build/fuzz/corpus/$$target fuzz/corpus/$$target; \
 	done
 
 lint:

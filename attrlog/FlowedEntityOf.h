@@ -84,15 +84,17 @@ class FlowedEntityOf {
 
   static constexpr auto attributeOfRow = [] {
     std::array<FlowedAttribute const*, rowCountOf<E>> result{};
-    for (FlowedAttribute const& attribute : attributes)
+    for (FlowedAttribute const& attribute : attributes) {
       result[rowIndexOf(attribute.id)] = &attribute;
+    }
     return result;
   }();
 
   static constexpr DirtyBits bitsOf(Kind kind) {
     DirtyBits bits;
-    for (FlowedAttribute const& attribute : attributes)
+    for (FlowedAttribute const& attribute : attributes) {
       bits.set(attribute.bit, attribute.kind == kind);
+    }
     return bits;
   }
 

@@ -16,12 +16,14 @@ Mox::Ptr<E> entityFromLog(Mox::NboAttrLog::In& in) {
 template <EntityType E, class Row>
 void announceOnParentsLog(Mox::PtrInterface* object, LogOut const& out) {
   auto* const child = dynamic_cast<typename Row::Type*>(object);
-  if (!child)
+  if (!child) {
     throw Mox::TypeException(
         Mox::format("expected a child of type %s", nameOf<typename Row::Type>));
+  }
   auto const parent = Mox::dynamicPtrCast<E>(child->parent());
-  if (!parent)
+  if (!parent) {
     Mox::throwInternalException(child->fullName() + " has no parent of type " + nameOf<E>);
+  }
   auto const adapter =
       out ? Mox::dynamicPtrCast<EntityAdapter>(parent->moxNboAttrLogSa(out)) : nullptr;
   if (!adapter) Mox::throwInternalException(parent->fullName() + " has no adapter on that log");

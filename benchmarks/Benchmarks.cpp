@@ -39,8 +39,9 @@ unsigned metricOf(std::uint64_t number) { return 11 + static_cast<unsigned>(numb
 
 Ptr<Config> configWith(unsigned interfaces) {
   auto config = configFactory("isis");
-  for (unsigned i = 0; i < interfaces; ++i)
+  for (unsigned i = 0; i < interfaces; ++i) {
     config->intfConfigIs(nameOf(i))->metricIs(Metric(metricOf(i)));
+  }
   return config;
 }
 
@@ -100,8 +101,9 @@ void notify(State& state) {
   auto const change = [&](std::uint64_t number) { intf->metricIs(Metric(metricOf(number))); };
   std::uint64_t const changes = timeChanges(state, change);
   change(changes);  // no change, so nobody may hear of it
-  for (auto const& counter : counters)
+  for (auto const& counter : counters) {
     require(counter->count == changes, "each change is heard once");
+  }
 }
 
 // The keys are made apart from the tree's, and are too many for a branch predictor to learn.
@@ -115,8 +117,9 @@ void lookup(State& state) {
 
   benchmark::IterationCount matches = 0;
   while (state.KeepRunningBatch(many)) {
-    for (unsigned i = 0; i < many; ++i)
+    for (unsigned i = 0; i < many; ++i) {
       matches += config->intfConfig(keys[i])->metric().value() == metricOf(order[i]);
+    }
   }
   require(matches == state.iterations(), "each lookup finds its interface");
 }
@@ -126,8 +129,9 @@ void lookup(State& state) {
 void reflectRead(State& state) {
   std::array<Ptr<GenericIf>, 16> wrappers;
   Ptr<Config> const config = configWith(wrappers.size());
-  for (unsigned i = 0; i < wrappers.size(); ++i)
+  for (unsigned i = 0; i < wrappers.size(); ++i) {
     wrappers[i] = Mox::MoxType::genericIf(config->intfConfig(nameOf(i)), false);
+  }
   Op const read{wrappers[0]->attributeId("metric"), Op::read};
   std::uint64_t matches = 0;
   std::uint64_t const reads = timeChanges(state, [&](std::uint64_t number) {

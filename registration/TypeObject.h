@@ -23,8 +23,9 @@ Mox::MoxType* baseTypeOf() {
 template <class TypeObject>
 Mox::MoxType* theTypeObject() {
   static constinit Mox::MoxType* instance = nullptr;
-  if (instance) [[likely]]
+  if (instance) [[likely]] {
     return instance;
+  }
   moxInitIsis();
   if (instance) return instance;  // registration has come through here, and made it
   instance = new TypeObject;

@@ -72,8 +72,9 @@ TEST(Allocations, AReadMakesOnlyItsResultAndAWriteOrADeferralNone) {
   Wrapped const yes = wrap(true);
   Wrapped const entry = wrap(redistribute(1, "other"));
   core->redistributeConfigIs(redistribute(1));
-  for (AttributeId const id : {258, 261, 263, 264, 274})
+  for (AttributeId const id : {258, 261, 263, 264, 274}) {
     EXPECT_EQ(ALLOCATIONS(request(wrapper, id, Op::read)), 1) << id;
+  }
   EXPECT_EQ(ALLOCATIONS(request(wrapper, 264, Op::write, {}, yes)), 0);
 
   wrapper->listenerIs(makePtr<Counter>());
@@ -88,8 +89,7 @@ TEST(Allocations, AClaimedLengthMakesNoneOfItsSize) {
   EXPECT_EQ(ALLOCATIONS(replica.giveInput(std::as_bytes(std::span(hugeMessage)))), 1);  // for these
 }
 
-// Builds a tree, wraps it and mirrors it. Everything it makes stays here, to be looked at after a
-// failure.
+// Builds a tree, wraps it and mirrors it. All it makes stays here, to be looked at after a failure.
 struct Scenario {
   void run() {
     config = configFactory("isis");

@@ -165,8 +165,7 @@ void moxFlowInIteratorIs(FlowIn* rrc, AttributeId id, Position position) {
   rrc->iterIs(std::move(position));
 }
 
-// The parked position. If there is none: null when `onlyIfParked`, and a newly parked one
-// otherwise.
+// The parked position. If there is none: null when `onlyIfParked`, or else a newly parked one.
 template <class Position = String8::Iterator>
 Position* moxFlowInIterator(FlowIn* rrc, AttributeId id, bool onlyIfParked) {
   if (!rrc->iter() && !onlyIfParked) moxFlowInIteratorIs(rrc, id, Position());

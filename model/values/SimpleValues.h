@@ -23,8 +23,9 @@ class RangedInteger {
  public:
   constexpr RangedInteger() : value_(Self::lowest) {}
   constexpr explicit RangedInteger(unsigned value) : value_(value) {
-    if (value - Self::lowest > Self::highest - Self::lowest)
+    if (value - Self::lowest > Self::highest - Self::lowest) {
       Mox::throwRangeException(Self::refusal);
+    }
   }
   RangedInteger(Mox::TextPosition& at, Mox::TextPosition const& end)
       : RangedInteger(Mox::deserializeAttr<unsigned>(at, end, nullptr, "value")) {}

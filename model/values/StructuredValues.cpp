@@ -51,8 +51,9 @@ void parseRecord(T& value, TextPosition& at, TextPosition const& end) {
   }
   for (bool isFirst = true;; isFirst = false) {
     needString(at, end, " ");
-    if (at == end)
+    if (at == end) {
       Mox::throwRangeException(Mox::format("premature end of value type %s", nameOf<T>));
+    }
     if (at.rest().starts_with('}')) break;
     if (!isFirst) needString(at, end, ", ");
     parseField(value, at, end);

@@ -10,8 +10,7 @@ namespace {
 // In the second word of an entity id, the bit that tells which end gave it out.
 constexpr std::uint32_t secondSideBit = 1U << 31;
 
-// Beyond this many different failures between two reports, the report only says that there are
-// more.
+// Beyond this many different failures, a report only says that there are more.
 constexpr std::size_t maxFailureTexts = 32;
 
 // Connections on different threads share nothing but the manager's list.

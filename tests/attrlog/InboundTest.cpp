@@ -132,8 +132,9 @@ struct InboundMembers : Mounted<InstanceConfig> {
   }
   std::string keys() const {
     std::string result;
-    for (Redistribute const& entry : entity->redistributeConfig())
+    for (Redistribute const& entry : entity->redistributeConfig()) {
       result += std::to_string(entry.proto());
+    }
     return result;
   }
 };

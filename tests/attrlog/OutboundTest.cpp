@@ -148,6 +148,16 @@ TEST(Outbound, ChangesThatWaitAreCoalesced) {
   EXPECT_TRUE(!adapter->flowOut() && adapter->flag(Flag::deferredMode));
 }
 
+TEST(FlowOut, AnUrgentOneGoesFirst) {
+  Bench log;
+  for (unsigned const metric : {20U, 30U}) {
+    auto const intf = intfConfigFactory("Ethernet1");
+    log.createFlowOut(log.mount(intf), {}, metric == 30, FlowOut::startWithNothing);
+    intf->metricIs(Metric(metric));
+  }
+  EXPECT_THAT(log.drain(), ElementsAre(message(264, 30U), message(264, 20U)));
+}
+
 TEST(FlowOut, OwesEverythingFromItsStartIdOn) {
   Bench log;
   auto const adapter = log.mount(makePtr<InstanceConfig>("core", "red"));
@@ -392,8 +402,9 @@ TEST(Renotification, SendsThePresentStateOfWhatTravels) {
   auto const adapter = log.mount(core);
   RouteProto present{1};
   RouteProto absent{2};
-  for (AttributeId const id : {6, 264, 266, 0, 258, 265, -264, 999, INT32_MIN})
+  for (AttributeId const id : {6, 264, 266, 0, 258, 265, -264, 999, INT32_MIN}) {
     adapter->doNotification(id, nullptr);
+  }
   adapter->doNotification(-292, &present);
   adapter->doNotification(292, &absent);
   EXPECT_THAT(log.sent(),

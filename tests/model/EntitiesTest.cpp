@@ -95,8 +95,9 @@ TEST(Children, GoOneByOneInIterationOrder) {
     for (char const* name : {"a", "b", "c"}) status->intfStatusIs(name);
     for (char const* name : {"x", "y"}) status->instanceStatusIs(name);
     Lines order;
-    for (auto const& child : status->instanceStatus())
+    for (auto const& child : status->instanceStatus()) {
       order.push_back(text(child->instanceName().value()));
+    }
     for (auto const& child : status->intfStatus()) order.push_back(text(child->name()));
 
     auto const recorder = attach<Recorder>(status, Hold::weak);
@@ -147,8 +148,9 @@ TEST(Values, AreInsertedReplacedAndRemovedByTheirKey) {
 
 TEST(Values, PrefixSegmentsKeepPrefixOrder) {
   InstanceConfig core("core", "default");
-  for (char const* prefix : {"::/0", "10.0.0.0/8", "9.0.0.0/8"})
+  for (char const* prefix : {"::/0", "10.0.0.0/8", "9.0.0.0/8"}) {
     core.srPrefixSegmentsIs(segment(prefix));
+  }
   EXPECT_THAT(std::vector(core.srPrefixSegments().begin(), core.srPrefixSegments().end()),
               ElementsAre(segment("9.0.0.0/8"), segment("10.0.0.0/8"), segment("::/0")));
   EXPECT_EQ(core.srPrefixSegments(IpGenPrefix("8.0.0.0/8")), PrefixSegment());

@@ -35,10 +35,20 @@ TEST(Endpoint, RootsHaveDistinctNames) {
   EXPECT_THAT(REFUSAL(NameInUseException, m.link.settle()), HasSubstr("'taken'"));
 }
 
+TEST(Endpoint, ARootThatCannotBeReplicatedIsNotKept) {
+  struct Plain : Mox::Entity {
+    Plain() : Entity("plain") {}
+  };
+  Link link;
+  EXPECT_THAT(REFUSAL(TypeException, link.source->rootIs(makePtr<Plain>())),
+              HasSubstr("/plain cannot be replicated"));
+  EXPECT_FALSE(link.source->root("plain"));
+}
+
 TEST(Endpoint, AnInstanceRootIsNotTakenForAnother) {
   Link link;
-  link.source->rootIs(makePtr<InstanceConfig>("core", "red"));
-  link.replica->rootIs(makePtr<InstanceConfig>("edge", "red"));
+  link.source->rootIs(makePtr<InstanceStatus>("core"));
+  link.replica->rootIs(makePtr<InstanceStatus>("edge"));
   EXPECT_NE(REFUSAL(NameInUseException, link.settle()), accepted);
 }
 

@@ -78,8 +78,9 @@ class Recorder : public IntrospectionReactor::Handler {
 
   void listArguments(std::vector<Name> const& names, std::vector<Name> const& types) {
     listing << " (";
-    for (std::size_t i = 0; i < names.size(); ++i)
+    for (std::size_t i = 0; i < names.size(); ++i) {
       listing << (i ? ", " : "") << names[i] << ": " << types.at(i);
+    }
     listing << ')';
   }
 

@@ -15,8 +15,9 @@ namespace Testing {
 
 inline std::string hex(std::span<std::byte const> bytes) {
   std::string text;
-  for (std::byte const byte : bytes)
+  for (std::byte const byte : bytes) {
     text += Mox::format("%02x", std::to_integer<unsigned>(byte)).view();
+  }
   return text;
 }
 

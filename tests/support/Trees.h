@@ -106,8 +106,9 @@ class Chance {
     } else {
       T result;
       forEachRow<T>([&]<class Row>(Row) {
-        if constexpr (Row::kind != RowKind::constant)
+        if constexpr (Row::kind != RowKind::constant) {
           result.*Row::get = value<typename Row::Type>();
+        }
       });
       return result;
     }
