@@ -59,8 +59,8 @@ class MOX_EXPORT FlowOut : public PtrInterface {
   std::any const* bookmark() const { return bookmark_.has_value() ? &bookmark_ : nullptr; }
   void bookmarkIs(std::any key) { bookmark_ = std::move(key); }
   std::optional<String8::IteratorConst> const& valueIter() const { return valueIter_; }
-  void valueIterIs(std::optional<String8::IteratorConst> position) {
-    valueIter_ = std::move(position);
+  void valueIterIs(std::optional<String8::IteratorConst> const& position) {
+    valueIter_ = position;
     if (!valueIter_) outstandingKeys_ = 0;
   }
   bool hasParked() const { return bookmark() || valueIter_; }
