@@ -195,7 +195,7 @@ AttributeId EntityAdapter::handleAttrFlowOut(AttributeId id) {
 void EntityAdapter::freeResyncState(Ptr<FlowOut> const& flowOut) {
   FlowedAttribute const* const attribute = flowed_.find(flowOut->attrId());
   if (!attribute) return;
-  if (attribute->kind == Kind::string) flowOut->valueIterIs(std::nullopt);
+  if (attribute->kind == Kind::string) flowOut->valueIterIs(nullptr);
   if (attribute->kind == Kind::collection) flowOut->bookmarkIs({});
 }
 

@@ -59,9 +59,10 @@ class MOX_EXPORT FlowOut : public PtrInterface {
   std::any const* bookmark() const { return bookmark_.has_value() ? &bookmark_ : nullptr; }
   void bookmarkIs(std::any key) { bookmark_ = std::move(key); }
   std::optional<String8::IteratorConst> const& valueIter() const { return valueIter_; }
-  void valueIterIs(std::optional<String8::IteratorConst> const& position) {
-    valueIter_ = position;
-    if (!valueIter_) outstandingKeys_ = 0;
+  void valueIterIs(String8::IteratorConst const& position) { valueIter_ = position; }
+  void valueIterIs(std::nullptr_t) {
+    valueIter_.reset();
+    outstandingKeys_ = 0;
   }
   bool hasParked() const { return bookmark() || valueIter_; }
 
@@ -131,7 +132,7 @@ void moxFlowOutValueEnq(Ptr<FlowOut> const& rsc, Position const& position) {
 template <class Position = String8::IteratorConst>
 Position moxFlowOutValueDeq(Ptr<FlowOut> const& rsc) {
   Position position = rsc->valueIter().value_or(Position());
-  rsc->valueIterIs(std::nullopt);
+  rsc->valueIterIs(nullptr);
   return position;
 }
 

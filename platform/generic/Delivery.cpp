@@ -138,7 +138,7 @@ void ActivitySm::dispatch() {
     due.takeAllOf(pending_);
     pending_.takeAllOf(due);
   });
-  while (!due.empty()) due.front()->deliverPending();
+  while (GenericIf* const wrapper = due.front()) wrapper->deliverPending();
 }
 
 }  // namespace Mox
