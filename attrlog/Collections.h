@@ -37,6 +37,11 @@ class CollectionFlow final : public FlowedCollection {
     send(adapter, *static_cast<Key const*>(key), static_cast<Item const*>(member));
   }
 
+  void sendEach(EntityAdapter& adapter) const override {
+    if (adapter.gateFor(adapter.attribute(Row::id)) != Gate::open) return;
+    for (auto at = membersOf(adapter).begin(); at; ++at) send(adapter, at.key(), itemOf(at));
+  }
+
   bool sendAll(EntityAdapter& adapter) const override {
     FlowedAttribute const& collection = adapter.attribute(Row::id);
     if (Gate const gate = adapter.gateFor(collection); gate != Gate::open) {
@@ -44,7 +49,7 @@ class CollectionFlow final : public FlowedCollection {
     }
     Mox::Ptr<EntityFlowOut> const flow = adapter.owed();
     if (!flow) {
-      for (auto at = membersOf(adapter).begin(); at; ++at) send(adapter, at.key(), itemOf(at));
+      sendEach(adapter);
       return true;
     }
     if (flow->hasParked() && flow->attrId() != Row::id) return false;

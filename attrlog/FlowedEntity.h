@@ -45,6 +45,8 @@ class FlowedCollection {
   virtual void sendKey(EntityAdapter& adapter, void const* key) const = 0;
   // Sends this value or child, or the key's deletion if it is null.
   virtual void sendMember(EntityAdapter& adapter, void const* key, void const* member) const = 0;
+  // Sends every member as if it had changed, without markers.
+  virtual void sendEach(EntityAdapter& adapter) const = 0;
   // Sends what is owed. Returns false if it has to be called again.
   virtual bool sendAll(EntityAdapter& adapter) const = 0;
   virtual bool hasDirtyKeys(EntityFlowOut const& flowOut) const = 0;

@@ -149,9 +149,9 @@ bool EntityAdapter::sendOwed(FlowedAttribute const& attribute, EntityFlowOut& fl
       if (flow.isDirty(attribute)) sendValue(attribute);
       return true;
     case Kind::string:
-      if (flow.valueIter() || flow.isDirty(attribute)) {
-        flow.isDirtyIs(attribute, !sendString(attribute));
-      }
+      if (!flow.valueIter() && !flow.isDirty(attribute)) return true;
+      if (gateFor(attribute) != Gate::open) return false;
+      flow.isDirtyIs(attribute, !sendString(attribute));
       return !flow.isDirty(attribute);
     case Kind::collection:
       break;
@@ -219,8 +219,15 @@ void EntityAdapter::doSerializeOrphan() {
 void EntityAdapter::moxInstantiateSerialize() {
   StreamAdapter::moxInstantiateSerialize();
   if (!flowed_.hasChildren) return;
+  // A flow-out that the first collection brings about would count the second as sent.
+  bool const hadFlowOut = owed() != nullptr;
   for (FlowedAttribute const& attribute : flowed_.attributes) {
-    if (attribute.collection) attribute.collection->sendAll(*this);
+    if (!attribute.collection) continue;
+    if (hadFlowOut) {
+      attribute.collection->sendAll(*this);
+    } else {
+      attribute.collection->sendEach(*this);
+    }
   }
 }
 
@@ -285,10 +292,18 @@ bool EntityAdapter::sendChild(AttributeId collection, Mox::Entity& child) {
   return true;
 }
 
+// Unlike adapterOf(), this also finds an adapter whose notification is switched off.
 Ptr<EntityAdapter> EntityAdapter::detachChild(Mox::Entity* child) {
-  Ptr<EntityAdapter> adapter = child ? adapterOf(*child) : nullptr;
-  if (adapter) adapter->doRemountSelf(nullptr);
-  return adapter;
+  if (!child || !nboAttrLogOut()) return nullptr;
+  auto const sharesLog = [this](StreamAdapter const& other) {
+    return other.nboAttrLogOut() == nboAttrLogOut();
+  };
+  Ptr<StreamAdapter> detached;
+  while (StreamAdapter* const adapter = child->findStreamAdapter(sharesLog)) {
+    detached = adapter;
+    adapter->doRemountSelf(nullptr);
+  }
+  return Mox::dynamicPtrCast<EntityAdapter>(detached);
 }
 
 }  // namespace Routing::Isis

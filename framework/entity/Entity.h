@@ -63,6 +63,11 @@ class MOX_EXPORT Entity : public PtrInterface {
   // Takes the adapter away from the log's demuxer, and hands it to the caller.
   virtual Ptr<MoxNboAttrLogSa> moxNboAttrLogSaDel(Ptr<NboAttrLog::Out const> const& out);
 
+  // The first of this entity's stream adapters, active or not, that `matches` is true of. It may be
+  // asked twice about one, and must not release any.
+  template <class Predicate>
+  MoxNboAttrLogSa* findStreamAdapter(Predicate matches) const;
+
  protected:
   explicit Entity(Name name = {}) : name_(std::move(name)) {}
 
@@ -90,6 +95,16 @@ class MOX_EXPORT Entity::NotifieeConst : public PtrInterface::NotifieeConst {
 
 // The stream adapter on whose behalf a reactor listens; null if there is none.
 MOX_EXPORT Entity::MoxNboAttrLogSa* streamAdapterBehind(PtrInterface::NotifieeConst const& reactor);
+
+// Every stream adapter listens through a weak reactor.
+template <class Predicate>
+Entity::MoxNboAttrLogSa* Entity::findStreamAdapter(Predicate matches) const {
+  for (auto const* reactor = weakReactors_; reactor; reactor = reactor->nextWeak_) {
+    MoxNboAttrLogSa* const adapter = streamAdapterBehind(*reactor);
+    if (adapter && matches(*adapter)) return adapter;
+  }
+  return nullptr;
+}
 
 // The text form of a reference: None, or the full name and a number, as in '/isis#1'. It reads back
 // to the very same entity for as long as that lives, and to null afterwards.

@@ -1,5 +1,6 @@
 #include "platform/LogEndpoint.h"
 
+#include <algorithm>
 #include <map>
 
 #include "framework/attrlog/Demuxer.h"
@@ -36,7 +37,7 @@ class __attribute__((visibility("hidden"))) LogEndpoint::Connection final : publ
   void rootIs(ValidPtr<Entity> const& entity) {
     Ptr<Entity> const known = root(entity->name());
     if (known == entity) return;
-    if (known || isInsideRoot(*entity)) throwRootInUse(*entity);
+    if (known || overlapsRoot(*entity)) throwRootInUse(*entity);
     auto const entry = roots_.emplace(entity->name(), entity).first;
     if (role_ == Role::replica) return;
     try {
@@ -70,14 +71,18 @@ class __attribute__((visibility("hidden"))) LogEndpoint::Connection final : publ
 
   [[noreturn]] static void throwRootInUse(Entity const& entity) {
     throwNameInUseException("the endpoint has a root named " + valueToStrep(entity.name()) +
-                            " already, or carries that entity as a child");
+                            " already, or carries that entity or a child of it");
   }
 
-  bool isInsideRoot(Entity& entity) const {
-    for (Ptr<Entity> above = entity.parent(); above; above = above->parent()) {
-      if (root(above->name()) == above) return true;
-    }
-    return false;
+  static bool isBelow(Entity const& entity, Entity const& ancestor) {
+    Ptr<Entity const> const parent = entity.parent();
+    return parent && (parent == &ancestor || isBelow(*parent, ancestor));
+  }
+
+  bool overlapsRoot(Entity const& entity) const {
+    return std::any_of(roots_.begin(), roots_.end(), [&](auto const& entry) {
+      return isBelow(entity, *entry.second) || isBelow(*entry.second, entity);
+    });
   }
 
   // An instance has no name, so where there is no parent in it, the full name has to agree too.

@@ -24,17 +24,13 @@ void Entity::parentIs(Ptr<Entity> const& parent) {
   handleParent(parent);
 }
 
-// Every stream adapter listens through a weak reactor, so this finds the inactive ones too. One
-// that serves this entity as a root does not depend on the parent, and stays.
+// An adapter that serves this entity as a root does not depend on the parent, and stays.
 void Entity::retireStreamAdapters() {
-  for (PtrInterface::NotifieeConst* reactor = weakReactors_; reactor;) {
-    StreamAdapter* const adapter = streamAdapterBehind(*reactor);
-    if (adapter && adapter->nboAttrLogOut() && adapter->depth() > 0) {
-      adapter->handleEntityRemoved();
-      reactor = weakReactors_;  // the list may have changed
-    } else {
-      reactor = reactor->nextWeak_;
-    }
+  auto const servesChild = [](StreamAdapter const& adapter) {
+    return adapter.nboAttrLogOut() && adapter.depth() > 0;
+  };
+  while (StreamAdapter* const adapter = findStreamAdapter(servesChild)) {
+    adapter->handleEntityRemoved();
   }
 }
 

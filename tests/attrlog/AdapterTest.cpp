@@ -116,6 +116,7 @@ TEST(Adapter, AfterARootIsRemountedNoChildWritesToTheOldLog) {
   auto const adapter = old.mount(config);
   auto const intf = config->intfConfigIs("Ethernet1");
   unrelated.mount(intf)->doEntityIdIs(peersId(1), &unrelated, true);
+  config->intfConfigIs("Ethernet2")->moxNboAttrLogSa(old.out())->hasNotificationActiveIs(false);
   old.sent();
 
   adapter->doRemountSelf(next.out());

@@ -117,7 +117,9 @@ TEST(Outbound, AnAdapterThatMayNotSendNeitherSendsNorRemembers) {
     EXPECT_THAT(log.drain(), IsEmpty());  // and it is not spun on
     adapter->flagIs(Flag::inboundApply, false);
     adapter->flagIs(test.flag, !test.value);
-    EXPECT_THAT(log.drain(), Not(IsEmpty()));  // the full state was still owed
+    Bench other;
+    other.mount(core)->doThis();
+    EXPECT_THAT(log.drain(), testing::UnorderedElementsAreArray(other.drain()));  // all still owed
   }
 }
 
@@ -363,6 +365,8 @@ TEST(Announcement, OfAnExistingAdapterCanBeSuppressed) {
   auto const child = adapter->intfConfigNboAttrLogAdapterIs(quiet, intf, 1, nullptr, nullptr);
   EXPECT_EQ(adapter->intfConfigNboAttrLogAdapterIs(quiet, intf, 1, nullptr, nullptr), child);
   EXPECT_EQ(idsOf(log.sent()), "259");
+  adapter->intfConfigNboAttrLogAdapterIs(quiet, intf, 1, nullptr, nullptr);
+  EXPECT_THAT(log.sent(), IsEmpty());
   adapter->moxHandleIntfConfigSerializeSing("Ethernet1", intf);
   EXPECT_THAT(log.sent(), ElementsAre(message(259, "Ethernet1", child->entityId())));
 }
@@ -387,12 +391,19 @@ TEST(Announcement, ComesOnRequestThroughTheParentsType) {
 }
 
 TEST(Announcement, OfEveryChildComesWithInstantiation) {
-  Bench log;
   auto const config = configFactory("isis");
   config->intfConfigIs("Ethernet1");
-  config->instanceConfigIs("core", "red");
+  for (char const* name : {"core", "edge"}) config->instanceConfigIs(name, "red");
+  Bench log;
   log.mount(config)->moxInstantiateSerialize();
-  EXPECT_EQ(idsOf(log.sent()), "258 259");
+  EXPECT_EQ(idsOf(log.sent()), "258 258 259");
+
+  for (bool const defers : {true, false}) {
+    Bench waiting(defers ? Out::defaultBufferBytes : oneMessage);
+    waiting.mount(config, defers ? flags({Flag::forceDefer}) : flags({}))
+        ->moxInstantiateSerialize();
+    EXPECT_THAT(waiting.drain(), testing::Contains(testing::StartsWith(message(259, "Ethernet1"))));
+  }
 }
 
 TEST(Renotification, SendsThePresentStateOfWhatTravels) {
