@@ -89,6 +89,18 @@ TEST(Allocations, AClaimedLengthMakesNoneOfItsSize) {
   EXPECT_EQ(ALLOCATIONS(replica.giveInput(std::as_bytes(std::span(hugeMessage)))), 1);  // for these
 }
 
+TEST(Allocations, InputThatHasBeenReadMakesRoomForMore) {
+  Link link;
+  auto const intf = intfConfigFactory("Ethernet1");
+  link.mirror(intf);
+  intf->metricIs(Metric(20));
+  Bytes const change = outputOf(*link.source);
+  auto const feed = [&] {
+    for (int count = 0; count < 1000; ++count) link.replica->giveInput(change);
+  };
+  EXPECT_EQ(ALLOCATIONS(feed()), 0);
+}
+
 // Builds a tree, wraps it and mirrors it. All it makes stays here, to be looked at after a failure.
 struct Scenario {
   void run() {

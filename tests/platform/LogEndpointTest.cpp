@@ -30,6 +30,10 @@ TEST(Endpoint, RootsHaveDistinctNames) {
   EXPECT_NE(REFUSAL(NameInUseException, m.link.source->rootIs(m.intf)), accepted);
   EXPECT_EQ(REFUSAL(RangeException, m.link.source->rootIs(nullptr)), "null ValidPtr");
 
+  Link childFirst;
+  childFirst.source->rootIs(m.intf);
+  EXPECT_NE(REFUSAL(NameInUseException, childFirst.source->rootIs(m.config)), accepted);
+
   m.link.replica->rootIs(statusFactory("taken"));
   m.link.source->rootIs(configFactory("taken"));
   EXPECT_THAT(REFUSAL(NameInUseException, m.link.settle()), HasSubstr("'taken'"));
@@ -83,6 +87,16 @@ TEST(Endpoint, ARefusedMessageChangesNothingAndThoseAfterItApply) {
   EXPECT_THAT(REFUSAL(Exception, m.link.source->giveInput(frame(m.rootId, 135, encode(1U)))),
               HasSubstr("takes no sync mode"));
   EXPECT_EQ(m.link.settle(), 0U);
+}
+
+TEST(Endpoint, ARootWithAnIdThatThePeerMayNotGiveIsNotMade) {
+  Mirrored m;
+  for (Mox::EntityId const id : {Mox::EntityId{8, 0}, {1, 0}, {9, 0x80000000}, m.intfId}) {
+    Bytes const root = encode(raw(1), "Routing::Isis::Status", raw(3), "status", raw(4), id);
+    EXPECT_THAT(REFUSAL(RangeException, m.link.replica->giveInput(frame({1, 0}, 136, root))),
+                HasSubstr("may not announce"));
+    EXPECT_FALSE(m.link.replica->root("status"));
+  }
 }
 
 TEST(Endpoint, ARefusedPieceLeavesThePiecesBeforeIt) {
