@@ -5,6 +5,8 @@
 // arrive in between. A value travels whole. A child is only announced, and has its own adapter.
 #pragma once
 
+#include <algorithm>
+
 #include "attrlog/EntityAdapter.h"
 #include "model/values/ReadChecked.h"
 
@@ -134,6 +136,7 @@ class CollectionFlow final : public FlowedCollection {
   // Sends the item, or the key's deletion if it is null. Returns false if the key is owed instead.
   static bool send(EntityAdapter& adapter, Key const& key, Item const* item) {
     FlowedAttribute const& collection = adapter.attribute(Row::id);
+    bool const isLate = joinsDuringWalk(adapter);
     Gate const gate = adapter.gateForChange(collection);
     if constexpr (holdsChildren) {
       if (gate == Gate::inbound && item) adapter.bindChild(const_cast<Item&>(*item));
@@ -143,12 +146,20 @@ class CollectionFlow final : public FlowedCollection {
     bool const isWritten = adapter.mayWriteNow(collection) && write(adapter, key, item);
     if (EntityFlowOut* const flow = adapter.owed()) {
       if (!isWritten) {
-        Mox::flagIs(dirtyKeysOf(*flow), key, true);
+        if (isLate || !dirtyKeysOf(*flow)[key]) Mox::flagIs(dirtyKeysOf(*flow), key, !isLate);
       } else if (!adapter.flag(Mox::Flag::deferredMode)) {
         dirtyKeysOf(*flow).remove(key);
       }
     }
     return isWritten;
+  }
+
+  // Whether the change at hand inserts or removes a member while the full walk is parked.
+  static bool joinsDuringWalk(EntityAdapter const& adapter) {
+    EntityFlowOut* const flow = adapter.owed();
+    if (!flow || !flow->bookmark() || flow->attrId() != Row::id) return false;
+    std::uint32_t const version = membersOf(adapter).version();
+    return std::exchange(dirtyKeysOf(*flow).walkedVersion, version) != version;
   }
 
   static bool sendPresentState(EntityAdapter& adapter, Key const& key) {
@@ -174,6 +185,7 @@ class CollectionFlow final : public FlowedCollection {
 
   // Sends the members from the bookmark on. If it has to stop, returns the result for sendAll.
   // It never goes past a member that was not written: the end marker would delete the peer's copy.
+  // Only those that came after it began are left to the dirty keys, or it might never end.
   static std::optional<bool> walkMembers(EntityAdapter& adapter,
                                          Mox::Ptr<EntityFlowOut> const& flow) {
     using Mox::NboAttrLog::moxFlowOutBookmarkDeq;
@@ -181,19 +193,25 @@ class CollectionFlow final : public FlowedCollection {
     if (!flow->bookmark()) adapter.sendTransactionMarker(Row::id, Transaction::transactionBegin, 0);
     auto at = flow->bookmark() ? typename Map::Iterator(&members, moxFlowOutBookmarkDeq<Key>(flow))
                                : members.begin();
+    auto& dirtyKeys = dirtyKeysOf(*flow);
     while (at) {
+      if (auto const* const dirty = dirtyKeys[at.key()]; dirty && !dirty->value()) {
+        ++at;
+        continue;
+      }
       bool const isSent = send(adapter, at.key(), itemOf(at)) && !flow->isSuspended();
       if (isSent) {
-        dirtyKeysOf(*flow).remove(at.key());
+        dirtyKeys.remove(at.key());
         ++at;
       }
       if (adapter.continueFlowOut() && isSent) continue;
       if (!at) {
         endTransaction(adapter, *flow);
-        return dirtyKeysOf(*flow).empty();
+        return dirtyKeys.empty();
       }
       flow->attrIdIs(Row::id);
       moxFlowOutBookmarkEnq(flow, at.key());
+      dirtyKeys.walkedVersion = members.version();
       return false;
     }
     return std::nullopt;
@@ -201,10 +219,17 @@ class CollectionFlow final : public FlowedCollection {
 
   static bool walkDirtyKeys(EntityAdapter& adapter, EntityFlowOut& flow) {
     auto& keys = dirtyKeysOf(flow);
-    for (auto at = keys.begin(); at; ++at) {
+    while (!keys.empty()) {
       if (!adapter.continueFlowOut()) return false;
-      if (!sendPresentState(adapter, at.key()) || flow.isSuspended()) return false;
-      keys.remove(at.key());
+      if (keys.batch.empty()) {
+        for (auto at = keys.begin(); at; ++at) keys.batch.push_back(at.member());
+        std::reverse(keys.batch.begin(), keys.batch.end());
+      }
+      if (Key const& key = keys.batch.back()->fwkKey(); keys[key]) {
+        if (!sendPresentState(adapter, key) || flow.isSuspended()) return false;
+        keys.remove(key);
+      }
+      keys.batch.pop_back();
     }
     return true;
   }

@@ -86,8 +86,12 @@ class MOX_EXPORT EntityAdapter : public Mox::Entity::MoxNboAttrLogSa {
   Gate gateFor(FlowedAttribute const& attribute);
   // The same for one change, which uses up Flag::inboundApply.
   Gate gateForChange(FlowedAttribute const& attribute);
-  // If not, the adapter has a flow-out afterwards, provided that it has a demuxer.
+  bool yieldsToPasses() const;
+  // Whether a change goes into the log at once. If it does not, the caller marks it as owed in the
+  // flow-out, which this makes if there is none yet.
   bool mayWriteNow(FlowedAttribute const& attribute);
+  // Makes sure that there is a flow-out, and has its next pass start at this attribute unless
+  // something is parked. Returns the flow-out; null on a log without a demuxer.
   EntityFlowOut* deferTo(Mox::AttributeId id);
   bool sendOwed(FlowedAttribute const& attribute, EntityFlowOut& flow);
   void sendValue(FlowedAttribute const& value);

@@ -20,4 +20,14 @@ bool EntityFlowOut::hasDirtyAttributes() const {
          std::any_of(entity_.attributes.begin(), entity_.attributes.end(), hasDirtyKeys);
 }
 
+bool EntityFlowOut::owes(FlowedAttribute const& attribute) const {
+  if (!attribute.collection) return isDirty(attribute);
+  return !hasSynced(attribute) || attribute.collection->hasDirtyKeys(*this);
+}
+
+bool EntityFlowOut::owesOtherThan(FlowedAttribute const& attribute) const {
+  return std::any_of(entity_.attributes.begin(), entity_.attributes.end(),
+                     [&](auto const& other) { return &other != &attribute && owes(other); });
+}
+
 }  // namespace Routing::Isis

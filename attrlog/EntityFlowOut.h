@@ -1,17 +1,28 @@
 #pragma once
 
 #include <type_traits>
+#include <vector>
 
 #include "attrlog/FlowedEntity.h"
 
 namespace Routing::Isis {
 
-// The keys of a collection that have yet to be sent, in a map that is walked in the same order.
 template <class Map, class Key = KeyOf<typename Map::Member>>
-using DirtyKeys =
+using FlagMapLike =
     std::conditional_t<std::is_base_of_v<Mox::RbTreeMapGeneric, Map>,
                        Mox::RbTreeMap<Mox::FlagRecord<Mox::RbTreeMapMember, Key>, Key, bool>,
                        Mox::HashMap<Mox::FlagRecord<Mox::HashMapMember, Key>, Key, bool>>;
+
+// The keys of a collection that have yet to be sent, in a map that is walked in the same order. A
+// key's flag is false if its member came after the full walk had begun, which then passes it over.
+template <class Map>
+struct DirtyKeys : FlagMapLike<Map> {
+  // They go out in batches, each of the keys that were dirty when it began. So a key waits for one
+  // batch at most, whatever is changed meanwhile. The next to go stands last.
+  std::vector<Mox::Ptr<typename FlagMapLike<Map>::Member>> batch;
+  // The collection's change counter, as the parked walk last saw it.
+  std::uint32_t walkedVersion = 0;
+};
 
 // Selects the dirty keys of one collection.
 template <Mox::AttributeId id>
@@ -21,6 +32,8 @@ struct CollectionId {};
 class MOX_EXPORT EntityFlowOut : public Mox::NboAttrLog::FlowOut {
  public:
   bool hasDirtyAttributes() const final;
+  bool owes(FlowedAttribute const& attribute) const;
+  bool owesOtherThan(FlowedAttribute const& attribute) const;
 
   bool isDirty(FlowedAttribute const& attribute) const { return bits_.test(attribute.bit); }
   void isDirtyIs(FlowedAttribute const& attribute, bool dirty) { bits_.set(attribute.bit, dirty); }

@@ -39,6 +39,10 @@ EntityAdapter::Gate EntityAdapter::gateForChange(FlowedAttribute const& attribut
   return gate;
 }
 
+bool EntityAdapter::yieldsToPasses() const {
+  return streamDemuxer() && streamDemuxer()->isStarved();
+}
+
 bool EntityAdapter::mayWriteNow(FlowedAttribute const& attribute) {
   bool const hasRoom = nboAttrLogOut()->hasSufficientBuffer();
   if (!flag(Flag::deferredMode)) {
@@ -46,12 +50,12 @@ bool EntityAdapter::mayWriteNow(FlowedAttribute const& attribute) {
     if (attribute.collection) return prepareImmediateTransmission(attribute.id, false) && hasRoom;
     return prepareImmediateTransmission(attribute.id, !hasRoom);
   }
-  if (flag(Flag::scheduledFlowOut) || (hasRoom && !flag(Flag::forceDefer))) return true;
+  if (flag(Flag::scheduledFlowOut)) return true;
+  if (hasRoom && !flag(Flag::forceDefer) && !yieldsToPasses()) return true;
   deferTo(attribute.id);
   return false;
 }
 
-// Has a pass come to this attribute. What is parked keeps its claim on the next pass.
 EntityFlowOut* EntityAdapter::deferTo(AttributeId id) {
   if (Demuxer* const demuxer = streamDemuxer()) {
     demuxer->createFlowOut(this, Mox::ConnectDesc(), false, FlowOut::startWithNothing);
@@ -128,7 +132,7 @@ bool EntityAdapter::sendString(FlowedAttribute const& string) {
 // Writes one piece at most, and leaves the rest to a new flow-out.
 bool EntityAdapter::startStringOutsidePass(FlowedAttribute const& string) {
   StringPosition position(string.string(*moxNotifierEntity()));
-  if (nboAttrLogOut()->freeBytes() >= roomToStartString) {
+  if (nboAttrLogOut()->freeBytes() >= roomToStartString && !yieldsToPasses()) {
     writePiece(string, position);
     if (position.eot()) return true;
   }
@@ -184,11 +188,14 @@ AttributeId EntityAdapter::handleAttrFlowOut(AttributeId id) {
     flow->attrIdIs(attribute->id);
     bool const isDone = sendOwed(*attribute, *flow);
     if (flow->isSuspended() || flow->hasParked()) return attribute->id;
-    if (attribute == &flowed_.attributes.back()) return isDone ? AttrId::none : attribute->id;
-    if (continueFlowOut()) continue;
-    if (!isDone) return attribute->id;
-    bool const mayOweMore = attribute->kind == Kind::value || flow->hasDirtyAttributes();
-    return mayOweMore ? (attribute + 1)->id : AttrId::none;
+    bool const isLast = attribute == &flowed_.attributes.back();
+    if (!isLast && continueFlowOut()) continue;
+
+    // However busy an attribute is, the others have their turn before it has its next.
+    AttributeId const next = isLast ? flowed_.attributes.front().id : (attribute + 1)->id;
+    if (!isDone) return flow->owesOtherThan(*attribute) ? next : attribute->id;
+    if (isLast) return AttrId::none;
+    return attribute->kind == Kind::value || flow->hasDirtyAttributes() ? next : AttrId::none;
   }
 }
 

@@ -68,6 +68,9 @@ struct MetricCounter : IntfConfig::Notifiee {
 };
 
 struct Link {
+  explicit Link(LogEndpoint::Options const& ofSource = {})
+      : source(LogEndpoint::Role::source, ofSource) {}
+
   // Returns the number of bytes carried.
   std::size_t settle() {
     std::size_t total = 0;
@@ -81,13 +84,14 @@ struct Link {
     return total;
   }
 
-  Ptr<Config> mirror(Ptr<Config> const& config) {
-    source.rootIs(config);
+  template <class Root>
+  Ptr<Root> mirror(Ptr<Root> const& root) {
+    source.rootIs(root);
     bytes = settle();
-    return Mox::dynamicPtrCast<Config>(replica.root(config->name()));
+    return Mox::dynamicPtrCast<Root>(replica.root(root->name()));
   }
 
-  LogEndpoint source{LogEndpoint::Role::source};
+  LogEndpoint source;
   LogEndpoint replica{LogEndpoint::Role::replica};
   std::array<std::byte, 65536> chunk;
   std::size_t bytes = 0;  // of the full state
@@ -205,6 +209,26 @@ void fullSync(State& state) {
   }
 }
 
+// One iteration is one changed member of a hash map, sent through a buffer that holds two.
+template <unsigned segments>
+void drainKeys(State& state) {
+  auto const status = statusFactory("isis");
+  auto const intf = status->intfStatusIs("Ethernet1");
+  std::vector<Loris::IpGenPrefix> prefixes;
+  for (unsigned i = 0; i < segments; ++i) {
+    prefixes.emplace_back(Loris::IpAddr(i).stringValue() + "/32");
+  }
+  Link link({.bufferBytes = 64, .forceDefer = true});
+  auto const mirrored = link.mirror(status)->intfStatus("Ethernet1");
+  for (unsigned index = 0; state.KeepRunningBatch(segments); ++index) {
+    for (auto const& prefix : prefixes) intf->srNodeSegmentsIs(PrefixSegment(prefix, index));
+    link.settle();
+    require(mirrored->srNodeSegments().size() == segments &&
+                mirrored->srNodeSegments(prefixes.back()).index() == index,
+            "every segment arrives");
+  }
+}
+
 // The counter includes the names and the map.
 void heap(State& state) {
   auto const inUse = [] {
@@ -228,6 +252,8 @@ BENCHMARK(encodeChange)->Name("encodeChange/ours");
 BENCHMARK(mirrorChange)->Name("mirrorChange/ours");
 BENCHMARK(fullSync<few>)->Name("fullSync/ours");
 BENCHMARK(fullSync<many>)->Name("fullSync65536/ours");
+BENCHMARK(drainKeys<12'500>)->Name("drainKeys12500/ours");
+BENCHMARK(drainKeys<100'000>)->Name("drainKeys100000/ours");
 BENCHMARK(heap)->Name("heap/ours");
 
 }  // namespace

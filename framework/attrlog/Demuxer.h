@@ -59,6 +59,9 @@ class MOX_EXPORT Demuxer : public PtrInterface {
                      bool isUrgent, AttributeId startId);
   // Runs passes in turn while the log has room. Returns whether any that could run is left.
   bool runFlowOuts();
+  // Whether the last call found no room for a single pass. Changes must then wait their turn too,
+  // or they could go on taking the room as it comes free.
+  bool isStarved() const { return isStarved_ && !ready_.empty(); }
 
   // Null if the entity is receiving nothing.
   FlowIn* flowIn(EntityId const& id) const { return flowIns_.empty() ? nullptr : flowIns_[id]; }
@@ -84,6 +87,7 @@ class MOX_EXPORT Demuxer : public PtrInterface {
   Ptr<Out> out_;
   Side side_;
   State state_ = State::connecting;
+  bool isStarved_ = false;
   std::uint64_t idsGiven_ = 0;
   std::uint64_t unknownEnums_ = 0;
   Adapters adapters_;

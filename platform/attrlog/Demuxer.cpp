@@ -99,7 +99,9 @@ void Demuxer::enqueue(FlowOut& flowOut) {
 // A stalled flow-out gets one more try with each call, and does not count as work that is left.
 bool Demuxer::runFlowOuts() {
   ready_.takeAllOf(stalled_);
-  while (!ready_.empty() && out_->freeBytes() >= out_->maxMessageSize()) {
+  auto const hasRoom = [this] { return out_->freeBytes() >= out_->maxMessageSize(); };
+  isStarved_ = !ready_.empty() && !hasRoom();
+  while (!ready_.empty() && hasRoom()) {
     try {
       runPass(*ready_.front());
     } catch (...) {

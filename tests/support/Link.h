@@ -39,18 +39,37 @@ struct Link {
     return bytes.size();
   }
 
+  struct Step {
+    bool isIdle;
+    std::size_t writtenBack;
+  };
+
+  // Pumps both ends, and carries all that they have.
+  Step step() {
+    bool const sourceWorks = source->pump();
+    bool const replicaWorks = replica->pump();
+    std::size_t const there = carry(*source, *replica);
+    std::size_t const back = carry(*replica, *source);
+    return {!sourceWorks && !replicaWorks && there + back == 0, back};
+  }
+
   // Runs both ends until they are idle. Returns how many bytes the replica has sent meanwhile.
   std::size_t settle() {
     std::size_t writtenBack = 0;
     for (int round = 0; round < 10'000'000; ++round) {
-      bool const sourceWorks = source->pump();
-      bool const replicaWorks = replica->pump();
-      std::size_t const there = carry(*source, *replica);
-      std::size_t const back = carry(*replica, *source);
-      writtenBack += back;
-      if (!sourceWorks && !replicaWorks && there + back == 0) return writtenBack;
+      Step const last = step();
+      writtenBack += last.writtenBack;
+      if (last.isIdle) return writtenBack;
     }
     throw std::logic_error("the two ends never become idle");
+  }
+
+  // Carries what the source has, until the replica has this much of it. Nothing goes back.
+  void carryUntil(auto hasArrived) {
+    while (!hasArrived()) {
+      source->pump();
+      if (carry(*source, *replica, 1) == 0) throw std::logic_error("it never arrives");
+    }
   }
 
   // Publishes the tree, and returns its mirror once that is complete.
@@ -64,5 +83,15 @@ struct Link {
   std::optional<LogEndpoint> source;
   std::optional<LogEndpoint> replica;
 };
+
+// Runs the links, which share trees, until all are idle.
+inline void settle(std::span<Link* const> links) {
+  for (int round = 0; round < 1'000'000; ++round) {
+    bool isIdle = true;
+    for (Link* const link : links) isIdle &= link->step().isIdle;
+    if (isIdle) return;
+  }
+  throw std::logic_error("the links never become idle");
+}
 
 }  // namespace Testing
