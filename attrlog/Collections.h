@@ -27,6 +27,7 @@ class CollectionFlow final : public FlowedCollection {
   using Map = std::remove_cvref_t<std::invoke_result_t<decltype(Row::get), E const&>>;
   using Member = typename Map::Member;  // the value's record, or the child
   using FlowOut = typename E::MoxNboAttrLogSa::FlowOut;
+  using Note = FirstState::Note;
   using Gate = EntityAdapter::Gate;
   using Transaction = Mox::StreamAdapter::AttrTransactionType;
 
@@ -73,12 +74,13 @@ class CollectionFlow final : public FlowedCollection {
     if (message.isDeletion) {
       Key const key = readChecked<Key>(*message.in);
       if (!message.isWriteBack) return sendKey(adapter, &key);
-      (entity.*Row::del)(key);
+      if (admits(adapter, key)) (entity.*Row::del)(key);
     } else if constexpr (holdsChildren) {
       receiveChild(adapter, entity, message);
     } else {
       Item const value = readChecked<Item>(*message.in);
       if (!message.isWriteBack) return sendKey(adapter, &value.fwkKey());
+      if (!admits(adapter, value.fwkKey())) return;
       (entity.*Row::set)(value);
       // A reactor may have removed it again already.
       if (Member* const record = (entity.*Row::get)()[value.fwkKey()]) {
@@ -122,6 +124,11 @@ class CollectionFlow final : public FlowedCollection {
     return static_cast<FlowOut&>(flow).dirtyKeys(CollectionId<Row::id>());
   }
 
+  // Null unless the collection's first state is awaited.
+  static FirstState::Notes<Key>* notesOf(EntityAdapter& adapter) {
+    return adapter.firstState_.notesOn<Key>(adapter.attribute(Row::id));
+  }
+
   static Item const* itemOf(Member const* member) {
     if constexpr (holdsChildren) {
       return member;
@@ -142,6 +149,7 @@ class CollectionFlow final : public FlowedCollection {
       if (gate == Gate::inbound && item) adapter.bindChild(const_cast<Item&>(*item));
     }
     if (gate != Gate::open) return true;
+    if (auto* const notes = notesOf(adapter)) (*notes)[key] = Note::changedHere;
 
     bool const isWritten = adapter.mayWriteNow(collection) && write(adapter, key, item);
     if (EntityFlowOut* const flow = adapter.owed()) {
@@ -236,6 +244,41 @@ class CollectionFlow final : public FlowedCollection {
 
   // Inbound
 
+  static bool isOwedByReplica(EntityAdapter const& adapter, Key const& key) {
+    return adapter.owed() && dirtyKeysOf(*adapter.owed())[key] && adapter.isAtReplica();
+  }
+
+  // What EntityAdapter::admitsPeersValue is to a value. It also confirms the key.
+  static bool admits(EntityAdapter& adapter, Key const& key) {
+    if (isOwedByReplica(adapter, key)) return false;
+    auto* const notes = notesOf(adapter);
+    if (!notes) return true;
+    auto const note = notes->find(key);
+    if (note == notes->end()) return true;
+    if (note->second == Note::changedHere) return false;
+    notes->erase(note);
+    return true;
+  }
+
+  // The same for an announcement, whose id is checked first.
+  static bool admitsChild(EntityAdapter& adapter, Key const& key, Mox::EntityId const& id) {
+    auto* const demuxer = adapter.streamDemuxer();
+    if (!demuxer) return admits(adapter, key);
+    bool const isRetired = demuxer->isRetired(id);
+    if (!isRetired) demuxer->checkAnnouncedId(id, membersOf(adapter)[key]);
+    if (!admits(adapter, key)) {
+      demuxer->retire(id);
+      return false;
+    }
+    if (!isRetired) return true;
+
+    // What was sent under that id has been skipped, so this end's child, or none, takes its place.
+    adapter.flagIs(Mox::Flag::inboundApply, false);
+    adapter.detachChild(membersOf(adapter)[key]);
+    sendPresentState(adapter, key);
+    return false;
+  }
+
   // The child is found or made. Either way this adapter then hears of its key, under
   // Flag::inboundApply, and binds the child's adapter to the announced id.
   static void receiveChild(EntityAdapter& adapter, E& entity, InboundMessage const& message) {
@@ -249,9 +292,7 @@ class CollectionFlow final : public FlowedCollection {
     if (!message.isWriteBack) return static_cast<void>(sendPresentState(adapter, key));
 
     Mox::EntityId const id = in.peekEntityId();
-    if (auto const* const demuxer = adapter.streamDemuxer()) {
-      demuxer->checkAnnouncedId(id, membersOf(adapter)[key]);
-    }
+    if (!admitsChild(adapter, key, id)) return;
     auto const childIs = [&] {
       return std::apply([&](auto const&... each) { return (entity.*Row::set)(each...); },
                         arguments);
@@ -262,7 +303,11 @@ class CollectionFlow final : public FlowedCollection {
       Mox::MsgChannel::DeserializingEidAnchor const announced(id, &entity);
       child = childIs();
     } catch (Mox::NameInUseException const&) {
-      (entity.*Row::del)(key);  // it was built from other arguments
+      (entity.*Row::del)(key);                                 // it was built from other arguments
+      if (membersOf(adapter)[key] || !admits(adapter, key)) {  // a reactor's answer is newer
+        if (auto* const demuxer = adapter.streamDemuxer()) demuxer->retire(id);
+        return;
+      }
       adapter.flagIs(Mox::Flag::inboundApply, true);
       child = childIs();
     }
@@ -276,9 +321,12 @@ class CollectionFlow final : public FlowedCollection {
     adapter.channelModeIs(Mox::MsgChannel::Mode::receiving);
   }
 
-  // A value is marked in its record, a child in its adapter.
-  static void markStale(EntityAdapter const& adapter, Member& member) {
-    if constexpr (holdsChildren) {
+  // A value is marked in its record, a child in its adapter. A first state keeps its marks in the
+  // notes instead, where they neither silence a child nor meet those of another link.
+  static void markStale(EntityAdapter& adapter, Member& member) {
+    if (auto* const notes = notesOf(adapter)) {
+      notes->try_emplace(member.fwkKey(), Note::unconfirmed);
+    } else if constexpr (holdsChildren) {
       if (auto const own = adapter.adapterOf(member)) own->flagIs(Mox::Flag::staleChild, true);
     } else {
       member.moxMarkedForDeletionIs(true);
@@ -286,7 +334,12 @@ class CollectionFlow final : public FlowedCollection {
   }
 
   // A child without an adapter is stale, unless a reactor has made it in answer to the sweep.
-  static bool isStale(EntityAdapter const& adapter, Member& member, bool isFirstWalk) {
+  static bool isStale(EntityAdapter& adapter, Member& member, bool isFirstWalk) {
+    if (auto const* const notes = notesOf(adapter)) {
+      auto const note = notes->find(member.fwkKey());
+      return note != notes->end() && note->second == Note::unconfirmed &&
+             !isOwedByReplica(adapter, member.fwkKey());
+    }
     if constexpr (holdsChildren) {
       auto const own = adapter.adapterOf(member);
       return own ? own->flag(Mox::Flag::staleChild) : isFirstWalk;

@@ -1,12 +1,14 @@
 // The replication engine: all that the six stream adapters do, written once over a FlowedEntity.
-// Outbound.cpp holds what it sends, Inbound.cpp what it receives, and Collections.h the part of
-// both that depends on a collection's types.
+// Outbound.cpp holds what it sends, Inbound.cpp what it receives, Collections.h the part of both
+// that depends on a collection's types, and FirstState.cpp how it keeps changes that cross a first
+// state. docs/architecture.md defines its words: owed, pass, parked, gate, marker, envelope, pin.
 //
 // What is sent is always the value that the entity holds at that moment, so changes that have to
 // wait are coalesced. Nothing here dereferences an entity, log, demuxer or flow-out that is absent.
 #pragma once
 
 #include "attrlog/EntityFlowOut.h"
+#include "attrlog/FirstState.h"
 
 namespace Routing::Isis {
 
@@ -25,6 +27,9 @@ class MOX_EXPORT EntityAdapter : public Mox::Entity::MoxNboAttrLogSa {
   void doNotification(Mox::AttributeId id, void* key) final { changed(id, key); }
   void syncModeIs(SyncMode mode) final;
   void doRemountSelf(LogOut const& out) final;
+  void handleEntityIdChange() final;
+  void handleCrossedAnnouncements() final;
+  void handleFirstStateElsewhere() noexcept final;
 
   // Gives a child in one of the entity's collections its adapter on this log, and announces it.
   Mox::Ptr<EntityAdapter> announceChild(Mox::AttributeId collection, Mox::Mox_BitSet flags,
@@ -93,6 +98,7 @@ class MOX_EXPORT EntityAdapter : public Mox::Entity::MoxNboAttrLogSa {
   // Makes sure that there is a flow-out, and has its next pass start at this attribute unless
   // something is parked. Returns the flow-out; null on a log without a demuxer.
   EntityFlowOut* deferTo(Mox::AttributeId id);
+  Mox::AttributeId runPass(Mox::AttributeId id, EntityFlowOut* flow);
   bool sendOwed(FlowedAttribute const& attribute, EntityFlowOut& flow);
   void sendValue(FlowedAttribute const& value);
   void writePiece(FlowedAttribute const& string, Mox::String8::IteratorConst& position);
@@ -103,11 +109,24 @@ class MOX_EXPORT EntityAdapter : public Mox::Entity::MoxNboAttrLogSa {
   Mox::AttributeId openEnvelope(Mox::AttributeId id, InboundMessage& message) const;
   void receive(FlowedAttribute const& attribute, InboundMessage const& message);
   void receivePiece(FlowedAttribute const& string, InboundMessage const& message);
+  void stopSending(FlowedAttribute const& string);
   void receiveSyncMode(InboundMessage const& message);
   void bindChild(Mox::Entity& child);
   void channelModeIs(Mox::MsgChannel::Mode mode) const;
 
+  bool isAtReplica() const;
+  // For each value or whole string that the peer sends. False if a local change is newer.
+  bool admitsPeersValue(FlowedAttribute const& attribute);
+  void firstStateArrived(FlowedAttribute const& attribute);
+  void doubtOtherLinks() const;
+  // For when both ends have changed an attribute. Has a pass begin a repetition if one is needed.
+  void considerRepeat();
+  void beginRepeat();
+  void askForRepeat();
+  void receiveRepeatMarker();
+
   FlowedEntity const& flowed_;
+  FirstState firstState_;
 };
 
 }  // namespace Routing::Isis

@@ -31,6 +31,12 @@ struct CollectionId {};
 // The base of E::MoxNboAttrLogSa::FlowOut, which holds the dirty bits and the dirty keys.
 class MOX_EXPORT EntityFlowOut : public Mox::NboAttrLog::FlowOut {
  public:
+  // What it was made to send. Later changes join it in any case.
+  enum class Purpose : std::uint8_t { changes, firstState, repeat };
+
+  Purpose purpose() const { return purpose_; }
+  void purposeIs(Purpose purpose) { purpose_ = purpose; }
+
   bool hasDirtyAttributes() const final;
   bool owes(FlowedAttribute const& attribute) const;
   bool owesOtherThan(FlowedAttribute const& attribute) const;
@@ -44,7 +50,10 @@ class MOX_EXPORT EntityFlowOut : public Mox::NboAttrLog::FlowOut {
   EntityFlowOut(FlowedEntity const& entity, DirtyBits& bits, LogOut const& out,
                 Mox::Ptr<Mox::StreamAdapter> const& adapter, Mox::ConnectDesc const& connection,
                 bool isUrgent, Mox::AttributeId startId)
-      : FlowOut(out, adapter, connection, isUrgent, startId), entity_(entity), bits_(bits) {}
+      : FlowOut(out, adapter, connection, isUrgent, startId),
+        entity_(entity),
+        bits_(bits),
+        purpose_(owesEverything() ? Purpose::firstState : Purpose::changes) {}
 
   // Every attribute from the start id on is owed. A negative id counts as a very large one.
   static DirtyBits bitsAtStart(FlowedEntity const& entity, Mox::AttributeId startId);
@@ -52,6 +61,7 @@ class MOX_EXPORT EntityFlowOut : public Mox::NboAttrLog::FlowOut {
  private:
   FlowedEntity const& entity_;
   DirtyBits& bits_;
+  Purpose purpose_;
 };
 
 }  // namespace Routing::Isis

@@ -40,13 +40,19 @@ void EntityAdapter::handleAttrDeserialization(AttributeId id, DeserializationOpt
   FlowedAttribute const* const attribute = flowed_.findAddressed(id);
   if (!attribute) doBaseMoxNboAttrLogSaMsg(id, options, bytes, in);
   message.isDeletion = id < 0;
+  if (!message.isWriteBack) return receive(*attribute, message);
+
+  bool const isFirstState = firstState_.isAwaited(*attribute);
+  if (!isFirstState) firstState_.changedThere(*attribute);
   receive(*attribute, message);
+  if (isFirstState && !flag(Flag::inboundApply)) doubtOtherLinks();  // it has changed something
+  if (firstState_.isContested()) considerRepeat();
 }
 
 void EntityAdapter::receive(FlowedAttribute const& attribute, InboundMessage const& message) {
   switch (attribute.kind) {
     case Kind::value:
-      attribute.read(*this, message);
+      if (!message.isWriteBack || admitsPeersValue(attribute)) attribute.read(*this, message);
       break;
     case Kind::string:
       channelModeIs(ChannelMode::receiving);
@@ -107,10 +113,22 @@ void EntityAdapter::receivePiece(FlowedAttribute const& string, InboundMessage c
   if (parked) pieces = std::move(*parked);
   if (flowIn) demuxer->flowInDel(entityId());
   if (pieces.position() == 0) {
+    if (!admitsPeersValue(string)) return;
+    stopSending(string);
     string.stringIs(*message.entity, pieces.string());
   } else if (demuxer) {
     moxFlowInIteratorIs(demuxer->flowInIs(entityId()), string.id, std::move(pieces));
   }
+}
+
+// A value that is partly sent would overwrite the one that the peer has now.
+void EntityAdapter::stopSending(FlowedAttribute const& string) {
+  EntityFlowOut* const flow = owed();
+  if (!flow || !flow->valueIter() || flow->attrId() != string.id) return;
+  if (flow->valueIter()->position() == 0) return;
+  flow->pendingAbortIs(string.id);
+  flow->valueIterIs(nullptr);
+  flow->isDirtyIs(string, false);
 }
 
 // Gives the child's adapter the entity id that comes next in the peer's announcement.
@@ -132,6 +150,7 @@ void EntityAdapter::channelModeIs(ChannelMode mode) const {
 
 void EntityAdapter::handleAttrTransaction(AttributeId id, AttrTransactionType type,
                                           unsigned serial) {
+  if (id == FirstState::markerId && type == transactionAbort) return receiveRepeatMarker();
   Ptr<EntityAdapter> const keepAlive = this;
   Demuxer* const demuxer = flowed_.hasTransactions ? streamDemuxer() : nullptr;
   FlowIn* flowIn = demuxer ? demuxer->flowIn(entityId()) : nullptr;
@@ -146,11 +165,16 @@ void EntityAdapter::handleAttrTransaction(AttributeId id, AttrTransactionType ty
   if (attribute && attribute->kind == Kind::string) {
     if (!flowIn || flowIn->aid() != id) return;
     if (type == transactionAbort || type == transactionEnd) {
+      firstStateArrived(*attribute);
       moxFlowInIteratorDel(flowIn, id);
       demuxer->flowInDel(entityId());
     }
   } else if (attribute && attribute->collection && moxNotifierEntity()) {
     attribute->collection->markOrSweep(*this, type);
+    if (type == transactionEnd && firstState_.isAwaited(*attribute)) {
+      doubtOtherLinks();
+      firstStateArrived(*attribute);
+    }
   }
   StreamAdapter::handleAttrTransaction(id, type, serial);
 }

@@ -26,7 +26,7 @@ constexpr int maxAnnouncementTries = 8;
 EntityAdapter::Gate EntityAdapter::gateFor(FlowedAttribute const& attribute) {
   if (flag(Flag::syncBroadcast)) return Gate::busy;
   if (flag(Flag::inboundApply)) return Gate::inbound;
-  if (handlingFlowInFor(attribute.id)) return Gate::busy;
+  if (handlingFlowInFor(attribute.id) && !firstState_.isAwaited(attribute)) return Gate::busy;
   if (flag(Flag::muted) || flag(Flag::staleChild) || !flag(Flag::sendEnabled)) return Gate::closed;
   if (!nboAttrLogOut() || !moxNotifierEntity()) return Gate::closed;
   if (flag(Flag::readOnly) && !convertedToWritable(false)) doThrowReadOnly(*attribute.descriptor);
@@ -36,6 +36,10 @@ EntityAdapter::Gate EntityAdapter::gateFor(FlowedAttribute const& attribute) {
 EntityAdapter::Gate EntityAdapter::gateForChange(FlowedAttribute const& attribute) {
   Gate const gate = gateFor(attribute);
   if (gate == Gate::inbound) flagIs(Flag::inboundApply, false);
+  if (gate == Gate::open && !flag(Flag::scheduledFlowOut)) {
+    firstState_.changedHere(attribute);
+    if (firstState_.isContested()) considerRepeat();
+  }
   return gate;
 }
 
@@ -166,6 +170,12 @@ bool EntityAdapter::sendOwed(FlowedAttribute const& attribute, EntityFlowOut& fl
 AttributeId EntityAdapter::handleAttrFlowOut(AttributeId id) {
   Ptr<EntityFlowOut> const flow = owed();
   HandlingScheduledFlowOutAnchor const insidePass(this);
+  AttributeId const resume = runPass(id, flow.get());
+  if (firstState_.needsRepeat() && flow && !flow->hasDirtyAttributes()) beginRepeat();
+  return resume;
+}
+
+AttributeId EntityAdapter::runPass(AttributeId id, EntityFlowOut* flow) {
   if (flow) {
     flow->isSuspendedIs(false);
     for (auto abort = flow->pendingAbort().begin(); abort; ++abort) {
@@ -295,7 +305,11 @@ bool EntityAdapter::sendChild(AttributeId collection, Mox::Entity& child) {
     }
   }
   doFixChildFlags(*adapter);
-  if (syncMode() == syncModeResync || flag(Flag::scheduledFlowOut)) adapter->doThis();
+  // The peer awaits no state of a child that it has announced itself, nor with a repetition.
+  bool const isRepeat = owed() && owed()->purpose() == EntityFlowOut::Purpose::repeat;
+  bool const passSendsIt =
+      flag(Flag::scheduledFlowOut) && !adapter->hasUnifiedEntityId() && !isRepeat;
+  if (syncMode() == syncModeResync || passSendsIt) adapter->doThis();
   return true;
 }
 

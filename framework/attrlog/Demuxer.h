@@ -17,7 +17,7 @@ class MOX_EXPORT Demuxer : public PtrInterface {
  public:
   using Adapters = HashMap<StreamAdapter, EntityId, StreamAdapter>;
 
-  // The two ends of a connection give out different entity ids.
+  // The two ends of a connection give out different entity ids. The first is the source.
   enum class Side { first, second };
   // Until it is established, a change of sync mode opens or closes transactions.
   enum class State : unsigned { connecting = 0, resynchronising = 1, established = 2 };
@@ -27,6 +27,7 @@ class MOX_EXPORT Demuxer : public PtrInterface {
   ~Demuxer() override;
 
   Ptr<Out> const& out() const { return out_; }
+  Side side() const { return side_; }
   State state() const { return state_; }
   void stateIs(State state) { state_ = state; }
 
@@ -46,6 +47,11 @@ class MOX_EXPORT Demuxer : public PtrInterface {
   // Raises RangeException unless the peer may announce this id for the entity, which is null if it
   // is yet to be made.
   void checkAnnouncedId(EntityId const& id, Entity const* entity) const;
+  // Whether the id has been in use and no adapter has it now: one that this end gave out, or one of
+  // the peer's whose announcement was passed over. An honest peer may not know that yet.
+  bool isRetired(EntityId const& id) const;
+  // For an announcement that is passed over.
+  void retire(EntityId const& id);
   // An existing entity is announced under this id. No entity here is ephemeral, so none is deleted.
   virtual void checkEphemeralEntityDeletion(Entity* /*entity*/, EntityId const& /*id*/,
                                             bool /*isAnnounced*/) {}
@@ -81,6 +87,7 @@ class MOX_EXPORT Demuxer : public PtrInterface {
  private:
   friend class Mox::StreamAdapter;
 
+  bool isOfThisSide(EntityId const& id) const;
   void enqueue(FlowOut& flowOut);
   void runPass(StreamAdapter& adapter);
 
@@ -91,7 +98,7 @@ class MOX_EXPORT Demuxer : public PtrInterface {
   std::uint64_t idsGiven_ = 0;
   std::uint64_t unknownEnums_ = 0;
   Adapters adapters_;
-  std::map<EntityId, EntityId> formerIds_;  // to the present ones
+  std::map<EntityId, EntityId> formerIds_;  // to the present ones, if any
   HashMap<FlowIn, EntityId, FlowIn> flowIns_;
   WaitQueue<StreamAdapter> ready_;
   WaitQueue<StreamAdapter> stalled_;  // their last pass got nowhere

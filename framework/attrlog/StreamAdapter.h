@@ -65,6 +65,13 @@ class MOX_EXPORT StreamAdapter : public PtrInterface::NotifieeConst {
   // the adapter has a new id and is yet to be announced.
   virtual void doRemountSelf(Ptr<NboAttrLog::Out> const& out);
 
+  // The adapter has been given an id, its own or the peer's, or has lost it.
+  virtual void handleEntityIdChange() {}
+  // The peer uses the id that this adapter gave up: both ends announced the entity at once.
+  virtual void handleCrossedAnnouncements() {}
+  // The changes that this adapter hears may stem from a first state on another log.
+  virtual void handleFirstStateElsewhere() noexcept {}
+
   // Each of these four may be null.
   Ptr<NboAttrLog::Out> const& nboAttrLogOut() const { return out_; }
   NboAttrLog::Demuxer* streamDemuxer() const {

@@ -74,11 +74,24 @@ EntityId Demuxer::newEntityId() {
   return {static_cast<std::uint32_t>(odd), side_ == Side::second ? high | secondSideBit : high};
 }
 
+bool Demuxer::isOfThisSide(EntityId const& id) const {
+  return ((id.second & secondSideBit) != 0) == (side_ == Side::second);
+}
+
+bool Demuxer::isRetired(EntityId const& id) const {
+  if (!isOfThisSide(id)) return formerIds_.contains(id) && !reactor(id);
+  std::uint64_t const count = (std::uint64_t{id.second & ~secondSideBit} << 32 | id.first) / 2;
+  return id.isSet() && count >= 1 && count <= idsGiven_ && !reactor(id);
+}
+
+void Demuxer::retire(EntityId const& id) {
+  if (!isOfThisSide(id) && !reactor(id)) formerIds_.try_emplace(id);
+}
+
 void Demuxer::checkAnnouncedId(EntityId const& id, Entity const* entity) const {
   StreamAdapter const* const holder = reactor(id);
-  Side const origin = (id.second & secondSideBit) != 0 ? Side::second : Side::first;
   bool const isAllowed = holder ? entity && holder->moxNotifierEntity() == entity
-                                : id.isSet() && id != EntityId::orphan() && origin != side_;
+                                : id.isSet() && id != EntityId::orphan() && !isOfThisSide(id);
   if (isAllowed) return;
   throwRangeException(format("the peer may not announce entity id (%u, %u)", id.first, id.second));
 }

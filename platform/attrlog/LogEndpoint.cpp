@@ -117,6 +117,7 @@ class __attribute__((visibility("hidden"))) LogEndpoint::Connection final : publ
     }
     Ptr<StreamAdapter> const adapter = addressee(header.entityId);
     if (!adapter) return;  // it crossed the entity's removal
+    if (adapter->entityId() != header.entityId) adapter->handleCrossedAnnouncements();
     // It would reach into every connection of the process, those of other threads included.
     if (header.attrId == AttrId::syncMode) throwInternalException("an endpoint takes no sync mode");
     if (header.kindCode == MsgHeader::transactionMarkerKind) {

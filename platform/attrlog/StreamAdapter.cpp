@@ -50,6 +50,7 @@ void StreamAdapter::doEntityIdIs(EntityId const& id, Demuxer* demuxer, bool isUn
   if (entityId_.isSet()) leaveDemuxer();  // what was under way belongs to the old id
   entityId_ = id;
   hasUnifiedEntityId_ = isUnified;
+  handleEntityIdChange();
   if (!demuxer) return;
   demuxer->adapters_.insert(self);
   if (ownId.isSet()) demuxer->formerIds_[formerId_ = ownId] = id;
@@ -62,6 +63,7 @@ void StreamAdapter::leaveDemuxer() {
   installFlowOut(nullptr);
   entityId_ = {};
   hasUnifiedEntityId_ = false;
+  handleEntityIdChange();
 }
 
 void StreamAdapter::moxOnInit() {

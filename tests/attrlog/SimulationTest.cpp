@@ -1,9 +1,12 @@
-// Both ends in one thread, driven by a seed: whatever happens on the way, they end up equal.
+// A few hosts in one thread, driven by a seed: whatever happens on the way, they end up equal.
 //
 // ISIS_SEEDS=first,count chooses other seeds, as does `make simulate`.
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <map>
 
+#include "framework/attrlog/Demuxer.h"
 #include "tests/support/Link.h"
 #include "tests/support/Refusal.h"
 #include "tests/support/Trees.h"
@@ -11,91 +14,243 @@
 namespace Testing {
 namespace {
 
-struct Trees {
-  void change(Chance& chance) const {
-    chance.oneIn(3) ? chance.change(*status) : chance.change(*config);
+using Mox::GenericIf;
+
+// For each host but the first, the host that is its source: a pair, two chains, a star and a fork.
+std::vector<unsigned> const shapes[] = {{0}, {0, 1}, {0, 1, 2}, {0, 0, 0}, {0, 1, 1}};
+
+// Hears every entity of the trees that it is given.
+struct Reactor : GenericIf::Listener {
+  void watch(Ptr<GenericIf> const& wrapper) {
+    if (!wrapper || !wrappers.try_emplace(wrapper->rawNotifier(), wrapper).second) return;
+    wrapper->listenerIs(this);
   }
+  void onAttribute(GenericIf& wrapper, AttributeId id, Ptr<GenericIf const> const& key) override {
+    if (key && wrapper.type()->attrWithId(id)->type()->isEntity()) {
+      watch(wrapper.attributeOp({id, GenericIf::AttributeOp::read}, key, nullptr));
+    }
+    answer(*static_cast<Mox::GenericIfEntity&>(wrapper).obj());
+  }
+
+  std::function<void(Mox::Entity&)> answer;
+  std::map<void const*, Ptr<GenericIf>> wrappers;
+};
+
+struct Host {
   std::string print() const { return dump(*config) + dump(*status); }
 
   Ptr<Config> config = configFactory("config");
   Ptr<Status> status = statusFactory("status");
+  Ptr<Reactor> reactor = makePtr<Reactor>();
+  std::optional<Link> upstream;  // to its source, unless it is cut off
+};
+
+// Random changes leave the entities of this name alone. In them each host writes ever higher
+// numbers to an attribute and a key of its own, which shows whether its last change was kept.
+constexpr char const* witness = "witness";
+
+struct Testimony {
+  static void write(Host const& host, unsigned writer, unsigned number) {
+    constexpr std::array setters{&InstanceStatus::srAdjBaseIs, &InstanceStatus::srAdjRangeIs,
+                                 &InstanceStatus::srSrgbBaseIs, &InstanceStatus::srSrgbRangeIs};
+    ((*host.status->instanceStatus(witness)).*setters[writer])(number);
+    host.status->intfStatus(witness)->srNodeSegmentsIs({keyOf(writer), number});
+  }
+  static std::pair<unsigned, unsigned> read(Host const& host, unsigned writer) {
+    constexpr std::array getters{&InstanceStatus::srAdjBase, &InstanceStatus::srAdjRange,
+                                 &InstanceStatus::srSrgbBase, &InstanceStatus::srSrgbRange};
+    return {((*host.status->instanceStatus(witness)).*getters[writer])(),
+            host.status->intfStatus(witness)->srNodeSegments(keyOf(writer)).index()};
+  }
+  static IpGenPrefix keyOf(unsigned writer) { return IpGenPrefix(Mox::format("%u::/16", writer)); }
 };
 
 class Simulation {
  public:
   // A few runs have strings that take several pieces even in the standard buffer.
   explicit Simulation(unsigned seed)
-      : hasLongStrings_(seed % 8 == 0), chance_(seed, hasLongStrings_ ? 100'000 : 400) {}
+      : hasLongStrings_(seed % 8 == 0),
+        chance_(seed, hasLongStrings_ ? 100'000 : 400),
+        sources_(shapes[chance_.below(std::size(shapes))]),
+        hosts_(sources_.size() + 1) {}
+  ~Simulation() {
+    for (Host& host : hosts_) host.reactor->wrappers.clear();
+  }
 
   void run() {
-    for (unsigned step = chance_.below(40); step > 0; --step) {
-      source_.change(chance_);
-      replica_.change(chance_);  // it starts out stale
+    for (unsigned host = 0; host < hosts_.size(); ++host) start(host);
+    for (unsigned host = 1; host < hosts_.size(); ++host) connect(host);
+    chance_.oneIn(4) ? writeInTurn() : writeAtOnce();
+    for (Host& host : hosts_) {
+      host.reactor->wrappers.clear();
+      host.upstream.reset();
     }
-    connect();
-    for (int phase = 0; phase < 6 && !testing::Test::HasFailure(); ++phase) {
-      // The two ends never change things at the same time: that is not arbitrated.
-      bool const writesBack = chance_.oneIn(3);
-      if (writesBack) settleAndCompare();
-      for (unsigned step = chance_.below(120); step > 0; --step) {
-        act(writesBack ? replica_ : source_);
-      }
-      if (chance_.oneIn(3)) {
-        connect();  // the bytes under way are lost, wherever in a message they begin
-      } else if (writesBack) {
-        std::string const written = replica_.print();
-        link_->settle();
-        EXPECT_TRUE(source_.print() == written) << "a write-back was lost";
-      }
+    for (Host const& host : hosts_) {
+      EXPECT_TRUE(host.config->references() == 1 && host.status->references() == 1);
     }
-    settleAndCompare();
-    link_.reset();
-    EXPECT_TRUE(source_.config->references() == 1 && replica_.status->references() == 1);
   }
 
  private:
+  // Any host writes anything, but only once the changes of the one before have arrived.
+  void writeInTurn() {
+    for (int phase = 0; phase < 6 && !testing::Test::HasFailure(); ++phase) {
+      unsigned const writer = chance_.oneIn(3) ? anyReplica() : 0;
+      if (writer != 0) settleOn(0);
+      for (unsigned step = chance_.below(120); step > 0; --step) {
+        chance_.below(5) < 2 ? work() : change(writer);
+      }
+      if (chance_.oneIn(3)) {
+        connect(anyReplica());
+        if (hosts_.size() > 2) settle();  // some of a replica's changes may still be under way
+      } else if (writer != 0) {
+        settleOn(writer);
+      }
+    }
+    settleOn(0);
+  }
+
+  // Each attribute and key has one writer. All write at any time, and their reactors do too.
+  void writeAtOnce() {
+    chance_.mayWrite = [this, salt = chance_.number()](AttributeId id, String8 const& key) {
+      return (Mox::format("%u %d", salt, id) + key).hash() % hosts_.size() == writer_;
+    };
+    for (int phase = 0; phase < 8 && !testing::Test::HasFailure(); ++phase) {
+      answersLeft_ = chance_.below(60);
+      for (unsigned step = chance_.below(150); step > 0; --step) {
+        unsigned const host = chance_.below(hosts_.size());
+        chance_.oneIn(2) ? work() : chance_.oneIn(4) ? testify(host) : change(host);
+      }
+      if (chance_.oneIn(3)) settle();
+      if (chance_.oneIn(4)) continue;
+      unsigned const host = anyReplica();
+      if (chance_.oneIn(3)) {
+        cut(host);
+      } else {
+        connect(host);
+      }
+    }
+    settle();
+  }
+
+  // It starts out stale.
+  void start(unsigned index) {
+    Host& host = hosts_[index];
+    host.reactor->answer = [this, index](Mox::Entity& entity) { answer(index, entity); };
+    host.reactor->watch(Mox::MoxType::genericIf(host.config, false));
+    host.reactor->watch(Mox::MoxType::genericIf(host.status, false));
+    host.status->instanceStatusIs(witness);
+    host.status->intfStatusIs(witness);
+    for (unsigned step = chance_.below(40); step > 0; --step) change(index);
+  }
+
+  unsigned anyReplica() { return 1 + chance_.below(sources_.size()); }
+
   LogEndpoint::Options anyOptions() {
     std::array<std::uint32_t, 6> const sizes{0, 60, 300, 5000, 60'000, 256 * 1024};
     std::size_t const size = hasLongStrings_ ? 3 + chance_.below(3) : chance_.below(6);
     return {.bufferBytes = sizes[size], .forceDefer = chance_.oneIn(2)};
   }
 
-  void connect() {
-    LogEndpoint::Options const ofSource = anyOptions();
-    link_.emplace(ofSource, anyOptions());
-    link_->source->rootIs(source_.config);
-    link_->source->rootIs(source_.status);
-    link_->replica->rootIs(replica_.config);
-    link_->replica->rootIs(replica_.status);
+  // The bytes under way are lost, wherever in a message they begin.
+  void cut(unsigned host) {
+    hosts_[host].upstream.reset();
+    testimonies_.clear();
   }
 
-  void act(Trees const& changing) {
-    LogEndpoint& from = &changing == &source_ ? *link_->source : *link_->replica;
-    LogEndpoint& to = &changing == &source_ ? *link_->replica : *link_->source;
-    switch (chance_.below(5)) {
-      case 0:
+  void connect(unsigned host) {
+    cut(host);
+    LogEndpoint::Options const ofSource = anyOptions();
+    Link& link = hosts_[host].upstream.emplace(ofSource, anyOptions());
+    link.source->rootIs(hosts_[sources_[host - 1]].config);
+    link.source->rootIs(hosts_[sources_[host - 1]].status);
+    link.replica->rootIs(hosts_[host].config);
+    link.replica->rootIs(hosts_[host].status);
+  }
+
+  // One end of one link pumps, or has some of its bytes carried, or both for a while.
+  void work() {
+    std::optional<Link>& link = hosts_[anyReplica()].upstream;
+    if (!link) return;
+    bool const isDownwards = chance_.oneIn(2);
+    LogEndpoint& from = isDownwards ? *link->source : *link->replica;
+    LogEndpoint& to = isDownwards ? *link->replica : *link->source;
+    for (unsigned times = chance_.oneIn(8) ? chance_.below(100) : 1; times > 0; --times) {
+      if (chance_.oneIn(2)) {
         from.pump();
-        break;
-      case 1:
+      } else {
         Link::carry(from, to, chance_.below(chance_.oneIn(4) ? 100'000 : 200));
-        break;
-      default:
-        changing.change(chance_);
+      }
     }
   }
 
-  void settleAndCompare() {
-    std::string const expected = source_.print();
-    EXPECT_EQ(link_->settle(), 0U) << "the replica sent something back unasked";
-    EXPECT_TRUE(source_.print() == expected) << "the source was changed";
-    EXPECT_TRUE(replica_.print() == expected) << "the replica differs";
+  void change(unsigned host) {
+    writer_ = host;
+    chance_.oneIn(3) ? chance_.change(*hosts_[host].status) : chance_.change(*hosts_[host].config);
+  }
+
+  // With a change of the entity that was heard, or anywhere.
+  void answer(unsigned host, Mox::Entity& entity) {
+    if (answersLeft_ == 0 || !chance_.oneIn(4)) return;
+    --answersLeft_;
+    writer_ = host;
+    if (entity.fullName().view().ends_with(witness)) return testify(host);
+    if (auto* const instance = dynamic_cast<InstanceConfig*>(&entity)) {
+      return chance_.change(*instance);
+    }
+    if (auto* const intf = dynamic_cast<IntfConfig*>(&entity)) return chance_.change(*intf);
+    if (auto* const intf = dynamic_cast<IntfStatus*>(&entity)) return chance_.change(*intf);
+    change(host);
+  }
+
+  // A change must be kept if the entity has been announced on every link.
+  void testify(unsigned writer) {
+    if (std::exchange(isTestifying_, true)) return;
+    unsigned bound = 0;
+    for (auto const& demuxer : Mox::globalNboAttrLogDemuxerManager().nboDemuxerIterator()) {
+      for (auto const& adapter : demuxer->reactors()) {
+        bound += adapter->moxNotifierEntity()->fullName().view().ends_with(witness) ? 1U : 0U;
+      }
+    }
+    Testimony::write(hosts_[writer], writer, ++lastNumber_);
+    if (bound == 4 * sources_.size()) testimonies_[writer] = lastNumber_;
+    isTestifying_ = false;
+  }
+
+  void settle() {
+    std::vector<Link*> links;
+    for (unsigned host = 1; host < hosts_.size(); ++host) {
+      if (hosts_[host].upstream) links.push_back(&*hosts_[host].upstream);
+    }
+    Testing::settle(links);
+    for (unsigned host = 1; host < hosts_.size(); ++host) {
+      if (!hosts_[host].upstream) continue;
+      EXPECT_TRUE(hosts_[host].print() == hosts_[sources_[host - 1]].print())
+          << "host " << host << " differs from its source";
+    }
+    for (auto const& [writer, number] : testimonies_) {
+      EXPECT_EQ(Testimony::read(hosts_[0], writer), std::pair(number, number))
+          << "a change of host " << writer << " was lost";
+    }
+  }
+
+  void settleOn(unsigned writer) {
+    std::string const written = hosts_[writer].print();
+    if (writer == 0 && hosts_.size() == 2) {
+      EXPECT_EQ(hosts_[1].upstream->settle(), 0U) << "the replica sent something back unasked";
+    }
+    settle();
+    EXPECT_TRUE(hosts_[0].print() == written) << "the state of host " << writer << " was lost";
   }
 
   bool hasLongStrings_;
   Chance chance_;
-  Trees source_;
-  Trees replica_;
-  std::optional<Link> link_;
+  std::vector<unsigned> sources_;
+  std::deque<Host> hosts_;
+  unsigned writer_ = 0;
+  unsigned answersLeft_ = 0;
+  bool isTestifying_ = false;
+  unsigned lastNumber_ = 0;
+  std::map<unsigned, unsigned> testimonies_;  // the last number of each writer that must be kept
 };
 
 TEST(Simulation, EndsIdleWithEqualTrees) {

@@ -2,6 +2,7 @@
 // attribute there is.
 #pragma once
 
+#include <functional>
 #include <model/Isis>
 #include <random>
 #include <string>
@@ -114,6 +115,9 @@ class Chance {
     }
   }
 
+  // Asked before each change, with the attribute's id and the text form of the key, if any.
+  std::function<bool(AttributeId, String8 const&)> mayWrite = [](auto&&...) { return true; };
+
   // One change somewhere in the tree. It never makes an entity nondestructing.
   template <EntityType E>
   void change(E& entity) {
@@ -127,7 +131,8 @@ class Chance {
       if constexpr (Row::isCollection) {
         if (isCollection && skip-- == 0) changeCollection<Row>(entity);
       } else if constexpr (Row::kind == RowKind::attribute) {
-        if (!isCollection && skip-- == 0) (entity.*Row::set)(value<typename Row::Type>());
+        if (isCollection || skip-- != 0 || !mayWrite(Row::id, {})) return;
+        (entity.*Row::set)(value<typename Row::Type>());
       }
     });
   }
@@ -137,16 +142,22 @@ class Chance {
   void changeCollection(E& entity) {
     using Item = typename Row::Type;
     if constexpr (Row::kind == RowKind::values) {
-      if (oneIn(3)) return static_cast<void>((entity.*Row::del)(value<KeyOf<Item>>()));
-      (entity.*Row::set)(value<Item>());
+      auto const item = value<Item>();
+      if (!mayWrite(Row::id, Mox::strepOf(item.fwkKey()))) return;
+      if (oneIn(3)) return static_cast<void>((entity.*Row::del)(item.fwkKey()));
+      (entity.*Row::set)(item);
     } else {
       auto const arguments = produceArguments<Item>(
           [&]<class Argument>(Argument) { return value<typename Argument::Type>(); });
-      if (oneIn(8)) (entity.*Row::del)(std::get<0>(arguments));
+      auto const& key = std::get<0>(arguments);
+      bool const ownsKey = mayWrite(Row::id, Mox::strepOf(key));
+      if (ownsKey && oneIn(8)) (entity.*Row::del)(key);
       if (oneIn(8)) return;
-      Ptr<Item> child = (entity.*Row::get)()[std::get<0>(arguments)];
-      if (!child) child = std::apply(Row::set, std::tuple_cat(std::tuple(&entity), arguments));
-      change(*child);
+      Ptr<Item> child = (entity.*Row::get)()[key];
+      if (!child && ownsKey) {
+        child = std::apply(Row::set, std::tuple_cat(std::tuple(&entity), arguments));
+      }
+      if (child) change(*child);
     }
   }
 

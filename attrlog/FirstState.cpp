@@ -1,0 +1,100 @@
+// What a stream adapter does about the first state; FirstState.h explains the whole.
+#include "attrlog/EntityAdapter.h"
+
+namespace Routing::Isis {
+
+using Mox::NboAttrLog::Demuxer;
+using Mox::NboAttrLog::FlowOut;
+
+// Awaiting it
+
+void EntityAdapter::handleEntityIdChange() {
+  // If this link was in doubt at its other end, word of that will no longer come.
+  if (firstState_.hasPeerWritten()) doubtOtherLinks();
+  if (hasUnifiedEntityId()) {
+    firstState_.await(flowed_, false, {});
+  } else {
+    firstState_ = {};
+  }
+}
+
+// The peer has taken this end's id, and with that has stopped sending its first state.
+void EntityAdapter::handleCrossedAnnouncements() {
+  if (firstState_.isAwaited() && !firstState_.isRepeat()) firstState_ = {};
+}
+
+bool EntityAdapter::isAtReplica() const {
+  return streamDemuxer() && streamDemuxer()->side() == Demuxer::Side::second;
+}
+
+// A replica also keeps a change that it has yet to send: what arrives may be a first state that was
+// passed on. If it is not, the source will take the change as if it had come a little later.
+bool EntityAdapter::admitsPeersValue(FlowedAttribute const& attribute) {
+  if (firstState_.isAwaited(attribute)) {
+    firstStateArrived(attribute);
+    return !firstState_.wasChangedHere(attribute);
+  }
+  return !(owed() && owed()->isDirty(attribute) && firstState_.wasChangedHere(attribute) &&
+           isAtReplica());
+}
+
+void EntityAdapter::firstStateArrived(FlowedAttribute const& attribute) {
+  firstState_.arrived(attribute);
+  if (firstState_.isContested()) considerRepeat();
+}
+
+// Repeating it
+
+void EntityAdapter::doubtOtherLinks() const {
+  if (!moxNotifierEntity()) return;
+  moxNotifierEntity()->findStreamAdapter([this](StreamAdapter& other) {
+    if (&other != this) other.handleFirstStateElsewhere();
+    return false;
+  });
+}
+
+void EntityAdapter::handleFirstStateElsewhere() noexcept {
+  firstState_.doubt();
+  try {
+    if (firstState_.isContested()) considerRepeat();
+  } catch (std::bad_alloc const&) {
+    onNotificationException();
+  }
+}
+
+void EntityAdapter::considerRepeat() {
+  // The peer drops this end's first state for what it has changed, and with it any answer to that
+  // change which has become part of it.
+  if (owed() && owed()->purpose() == EntityFlowOut::Purpose::firstState) firstState_.doubt();
+  if (!firstState_.needsRepeat() || !streamDemuxer()) return;
+  streamDemuxer()->createFlowOut(this, Mox::ConnectDesc(), false, FlowOut::startWithNothing);
+}
+
+// For a pass that has left nothing owed, so that nothing old can follow the marker.
+void EntityAdapter::beginRepeat() {
+  if (isAtReplica()) return askForRepeat();
+  sendTransactionMarker(FirstState::markerId, transactionAbort, 0);
+  firstState_.offered();
+}
+
+void EntityAdapter::askForRepeat() {
+  DirtyBits unsent;
+  for (FlowedAttribute const& attribute : flowed_.attributes) {
+    unsent.set(attribute.bit, owed() && owed()->owes(attribute));
+  }
+  sendTransactionMarker(FirstState::markerId, transactionAbort, 0);
+  firstState_.await(flowed_, true, unsent);
+}
+
+void EntityAdapter::receiveRepeatMarker() {
+  doubtOtherLinks();
+  if (isAtReplica()) {
+    if (!firstState_.isAwaited()) askForRepeat();
+    return;
+  }
+  doThis();
+  if (owed()) owed()->purposeIs(EntityFlowOut::Purpose::repeat);
+  firstState_.asked();
+}
+
+}  // namespace Routing::Isis

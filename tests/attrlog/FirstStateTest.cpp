@@ -1,0 +1,174 @@
+// Changes that cross an entity's first state, on one link and along a chain.
+#include "tests/support/Messages.h"
+#include "tests/support/Reactors.h"
+#include "tests/support/Trees.h"
+
+namespace Testing {
+namespace {
+
+// Every case runs with the replica's changes written at once, and with them deferred.
+struct FirstState : testing::TestWithParam<bool> {
+  FirstState() { connect(); }
+
+  void connect(LogEndpoint::Options const& ofSource = {}) {
+    link.emplace(ofSource, LogEndpoint::Options{.forceDefer = GetParam()});
+    link->source->rootIs(config);
+    link->replica->rootIs(mirror);
+  }
+  void carryBack() {
+    link->replica->pump();
+    Link::carry(*link->replica, *link->source);
+  }
+  bool endsEqual() {
+    link->settle();
+    return dump(*config) == dump(*mirror);
+  }
+
+  Ptr<Config> config = configFactory("isis");
+  Ptr<Config> mirror = configFactory("isis");
+  std::optional<Link> link;
+};
+
+TEST_P(FirstState, DoesNotSweepAChildThatAReactorHasMade) {
+  auto const status = statusFactory("status");
+  auto const mirroredStatus = statusFactory("status");
+  auto const reactor = attach<OnIntfConfig>(mirror, Hold::weak, [&](Name const& key) {
+    mirroredStatus->intfStatusIs(key)->configValidIs(true);
+  });
+  config->intfConfigIs("Ethernet1");
+  link->source->rootIs(status);
+  link->replica->rootIs(mirroredStatus);
+  link->settle();
+  ASSERT_TRUE(status->intfStatus("Ethernet1"));
+  EXPECT_TRUE(status->intfStatus("Ethernet1")->configValid());
+  EXPECT_EQ(dump(*mirroredStatus), dump(*status));
+}
+
+TEST_P(FirstState, DoesNotOverwriteAReactorsAnswerButLaterChangesDo) {
+  link->settle();
+  auto const intf = config->intfConfigIs("Ethernet1");
+  intf->metricIs(Metric(20));
+  link->carryUntil([&] { return mirror->intfConfig("Ethernet1"); });
+  auto const mirrored = mirror->intfConfig("Ethernet1");
+  auto const copier =
+      attach<OnMetric>(mirrored, Hold::weak, [&] { mirrored->metricV6Is(mirrored->metric()); });
+  EXPECT_TRUE(endsEqual() && intf->metricV6() == Metric(20));
+
+  intf->metricV6Is(Metric(30));
+  EXPECT_TRUE(link->settle() == 0 && mirrored->metricV6() == Metric(30));
+}
+
+TEST_P(FirstState, LeavesTheKeysThatWereChangedAndBringsTheOthersInLine) {
+  auto const core = config->instanceConfigIs("core", "red");
+  for (char const* prefix : {"1.0.0.0/8", "2.0.0.0/8", "3.0.0.0/8"}) {
+    core->srPrefixSegmentsIs(segment(prefix));
+  }
+  auto const stale = mirror->instanceConfigIs("core", "red");
+  for (char const* prefix : {"2.0.0.0/8", "4.0.0.0/8"}) stale->srPrefixSegmentsIs(segment(prefix));
+  core->shutdownIs(true);
+  link->carryUntil([&] { return stale->shutdown(); });
+
+  stale->srPrefixSegmentsIs(segment("1.0.0.0/8", 7));
+  stale->srPrefixSegmentsDel("2.0.0.0/8");
+  stale->srPrefixSegmentsIs(segment("5.0.0.0/8"));
+  EXPECT_TRUE(endsEqual());
+  EXPECT_THAT(std::vector(core->srPrefixSegments().begin(), core->srPrefixSegments().end()),
+              ElementsAre(segment("1.0.0.0/8", 7), segment("3.0.0.0/8"), segment("5.0.0.0/8")));
+}
+
+TEST_P(FirstState, MayNameAChildThatTheReplicaHasMadeAndDeletedAgain) {
+  Link::carry(*link->source, *link->replica);  // the root's announcement alone
+  auto const kept = mirror->intfConfigIs("kept");
+  mirror->intfConfigIs("gone");
+  carryBack();
+  link->source->pump();
+  mirror->intfConfigDel("gone");
+  kept->metricIs(Metric(20));
+  EXPECT_TRUE(endsEqual() && config->intfConfig().size() == 1 && kept->metric() == Metric(20));
+}
+
+TEST_P(FirstState, GivesWayToAnInstanceThatAReactorBringsBack) {
+  struct Keeper : Config::Notifiee {
+    using Notifiee::onInstanceConfig;
+    void onInstanceConfig(InstanceName key) override { notifier()->instanceConfigIs(key, "blue"); }
+  };
+  config->instanceConfigIs("core", "red");
+  mirror->instanceConfigIs("core", "blue");
+  auto const keeper = attach<Keeper>(mirror, Hold::strong);
+  EXPECT_TRUE(endsEqual() && config->instanceConfig("core")->vrfName() == "blue");
+}
+
+TEST_P(FirstState, OfALongStringIsNotFollowedByAnEcho) {
+  connect({.bufferBytes = 200});
+  auto const intf = config->intfConfigIs("Ethernet1");
+  intf->authModeL1Is(md5);  // the attribute before the key
+  intf->authKeyL1Is(repeated(1000));
+  auto const mirrored = mirror->intfConfigIs("Ethernet1");
+  link->carryUntil([&] { return mirrored->authModeL1() == md5; });
+  link->step();
+  link->step();
+
+  mirrored->authKeyL1Is("first");
+  carryBack();
+  while (link->source->pump()) Link::carry(*link->source, *link->replica);
+  mirrored->authKeyL1Is("second");
+  EXPECT_TRUE(endsEqual() && intf->authKeyL1() == "second");
+}
+
+TEST_P(FirstState, DoesNotHideTheSourcesAnswerToAWriteBack) {
+  link->settle();
+  auto const intf = config->intfConfigIs("Ethernet1");
+  auto const clamp = attach<OnMetric>(intf, Hold::weak, [&] { intf->metricIs(Metric(63)); });
+  Link::carry(*link->source, *link->replica);
+  mirror->intfConfig("Ethernet1")->metricIs(Metric(100));
+  carryBack();
+  EXPECT_TRUE(endsEqual() && intf->metric() == Metric(63));
+}
+
+TEST_P(FirstState, IsNotAwaitedFromAnEndThatMadeTheSameChild) {
+  link->settle();
+  auto const here = config->intfConfigIs("Loopback0");
+  auto const there = mirror->intfConfigIs("Loopback0");
+  carryBack();  // before the source has sent any state
+  link->settle();
+  there->metricIs(Metric(20));
+  link->settle();
+  here->metricIs(Metric(30));
+  EXPECT_TRUE(endsEqual() && there->metric() == Metric(30));
+}
+
+// What the leaf changed while the middle was cut off is lost. The middle passes the source's state
+// on, and the leaf's next change crosses that.
+TEST_P(FirstState, ThatIsPassedOnDoesNotOverwriteALeafsChange) {
+  using Change = void (*)(Config&, unsigned);
+  Change const changes[] = {
+      [](Config& tree, unsigned n) { tree.instanceConfig("core")->maxEcmpV4Is(n); },
+      [](Config& tree, unsigned n) {
+        tree.instanceConfig("core")->srPrefixSegmentsIs(segment("10.0.0.0/8", n));
+      }};
+  config->instanceConfigIs("core", "red");
+  for (unsigned const hops : {1U, 2U}) {
+    for (Change const change : changes) {
+      link->settle();
+      std::array<Link, 2> onward{Link({}, {.forceDefer = GetParam()}), Link()};
+      Ptr<Config> leaf = mirror;
+      for (unsigned hop = 0; hop < hops; ++hop) leaf = onward[hop].mirror(leaf);
+
+      link.reset();
+      change(*leaf, 10 * hops + 1);
+      settle(std::array{&onward[0], &onward[1]});
+      connect();
+      link->settle();
+      if (hops == 2) Link::carry(*onward[0].source, *onward[0].replica);
+      change(*leaf, 10 * hops + 2);
+      std::string const written = dump(*leaf);
+      settle(std::array{&*link, &onward[0], &onward[1]});
+      EXPECT_THAT((Lines{dump(*config), dump(*mirror), dump(*leaf)}), testing::Each(written));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Deferred, FirstState, testing::Bool());
+
+}  // namespace
+}  // namespace Testing
