@@ -207,7 +207,9 @@ class CollectionFlow final : public FlowedCollection {
         ++at;
         continue;
       }
-      bool const isSent = send(adapter, at.key(), itemOf(at)) && !flow->isSuspended();
+      // Without room the key would become dirty, and be taken for a local change.
+      bool const isSent = adapter.nboAttrLogOut()->hasSufficientBuffer() &&
+                          send(adapter, at.key(), itemOf(at)) && !flow->isSuspended();
       if (isSent) {
         dirtyKeys.remove(at.key());
         ++at;

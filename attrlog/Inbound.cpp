@@ -137,7 +137,10 @@ void EntityAdapter::bindChild(Mox::Entity& child) {
   if (!out || !out->reverseLog()) return;
   In& in = *out->reverseLog();
   auto const adapter = child.moxNboAttrLogSaIs(childFlags(), childDepth, out, msgChannel());
+  bool const hadOwnId = adapter->entityId().isSet() && !adapter->hasUnifiedEntityId();
   adapter->doEntityIdIs(in.nextEntityId(), Mox::demuxFor(&in), true);
+  // The two ends' announcements may have crossed. One of them is enough to look into that.
+  if (hadOwnId && adapter->hasUnifiedEntityId() && !isAtReplica()) firstState_.doubt();
   if (!entityId().isSet()) in.overwriteEntityId(entityId());
   adapter->flagIs(Flag::staleChild, false);
 }

@@ -129,8 +129,10 @@ TEST_P(FirstState, IsNotAwaitedFromAnEndThatMadeTheSameChild) {
   link->settle();
   auto const here = config->intfConfigIs("Loopback0");
   auto const there = mirror->intfConfigIs("Loopback0");
+  there->passiveIs(true);
   carryBack();  // before the source has sent any state
-  link->settle();
+  here->priorityIs(Priority(1));
+  EXPECT_TRUE(endsEqual());
   there->metricIs(Metric(20));
   link->settle();
   here->metricIs(Metric(30));
