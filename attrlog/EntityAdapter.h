@@ -30,6 +30,7 @@ class MOX_EXPORT EntityAdapter : public Mox::Entity::MoxNboAttrLogSa {
   void handleEntityIdChange() final;
   void handleCrossedAnnouncements() final;
   void handleFirstStateElsewhere() noexcept final;
+  bool followsPeersPin() const final;
 
   // Gives a child in one of the entity's collections its adapter on this log, and announces it.
   Mox::Ptr<EntityAdapter> announceChild(Mox::AttributeId collection, Mox::Mox_BitSet flags,
@@ -63,6 +64,7 @@ class MOX_EXPORT EntityAdapter : public Mox::Entity::MoxNboAttrLogSa {
     busy,     // not now
     inbound,  // the change is the peer's own
     closed,   // no, and it is not to be remembered
+    held,     // not while the peer's value of this string is on its way
     open,
   };
 
@@ -102,6 +104,7 @@ class MOX_EXPORT EntityAdapter : public Mox::Entity::MoxNboAttrLogSa {
   bool sendOwed(FlowedAttribute const& attribute, EntityFlowOut& flow);
   void sendValue(FlowedAttribute const& value);
   void writePiece(FlowedAttribute const& string, Mox::String8::IteratorConst& position);
+  void holdString(FlowedAttribute const& string);
   bool startStringOutsidePass(FlowedAttribute const& string);
   // Returns false if no entity id could be had; the flow-out is then suspended.
   bool sendChild(Mox::AttributeId collection, Mox::Entity& child);

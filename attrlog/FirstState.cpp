@@ -23,6 +23,11 @@ void EntityAdapter::handleCrossedAnnouncements() {
   if (firstState_.isAwaited() && !firstState_.isRepeat()) firstState_ = {};
 }
 
+bool EntityAdapter::followsPeersPin() const {
+  return hasUnifiedEntityId() &&
+         !firstState_.wasChangedHere(attribute(Mox::AttrId::isNondestructing));
+}
+
 bool EntityAdapter::isAtReplica() const {
   return streamDemuxer() && streamDemuxer()->side() == Demuxer::Side::second;
 }

@@ -107,10 +107,16 @@ void EntityAdapter::receivePiece(FlowedAttribute const& string, InboundMessage c
       flowIn && flowIn->aid() == string.id ? moxFlowInIterator(flowIn, string.id, true) : nullptr;
   Mox::String8::Iterator pieces;
   if (message.bytes > 0) {
+    if (flowIn) flowIn->isInterruptedIs(true);
     Mox::ConnectionInSizeAnchor const pieceOnly(message.in, message.bytes);
     message.in >> (parked ? *parked : pieces);  // a piece that is refused changes neither
   }
-  if (parked) pieces = std::move(*parked);
+  if (parked) {
+    flowIn->isInterruptedIs(false);
+    if (parked->position() != 0) return;
+    pieces = std::move(*parked);
+    if (flowIn->holdsChange() && owed()) owed()->isDirtyIs(string, false);
+  }
   if (flowIn) demuxer->flowInDel(entityId());
   if (pieces.position() == 0) {
     if (!admitsPeersValue(string)) return;
@@ -172,7 +178,8 @@ void EntityAdapter::handleAttrTransaction(AttributeId id, AttrTransactionType ty
       moxFlowInIteratorDel(flowIn, id);
       demuxer->flowInDel(entityId());
     }
-  } else if (attribute && attribute->collection && moxNotifierEntity()) {
+  } else if (attribute && attribute->collection && moxNotifierEntity() &&
+             type != transactionAbort) {
     attribute->collection->markOrSweep(*this, type);
     if (type == transactionEnd && firstState_.isAwaited(*attribute)) {
       doubtOtherLinks();

@@ -26,10 +26,10 @@ constexpr int maxAnnouncementTries = 8;
 EntityAdapter::Gate EntityAdapter::gateFor(FlowedAttribute const& attribute) {
   if (flag(Flag::syncBroadcast)) return Gate::busy;
   if (flag(Flag::inboundApply)) return Gate::inbound;
-  if (handlingFlowInFor(attribute.id) && !firstState_.isAwaited(attribute)) return Gate::busy;
   if (flag(Flag::muted) || flag(Flag::staleChild) || !flag(Flag::sendEnabled)) return Gate::closed;
   if (!nboAttrLogOut() || !moxNotifierEntity()) return Gate::closed;
   if (flag(Flag::readOnly) && !convertedToWritable(false)) doThrowReadOnly(*attribute.descriptor);
+  if (handlingFlowInFor(attribute.id) && !firstState_.isAwaited(attribute)) return Gate::held;
   return Gate::open;
 }
 
@@ -108,7 +108,9 @@ void EntityAdapter::writePiece(FlowedAttribute const& string, StringPosition& po
 }
 
 bool EntityAdapter::sendString(FlowedAttribute const& string) {
-  if (Gate const gate = gateForChange(string); gate != Gate::open) return gate != Gate::busy;
+  Gate const gate = gateForChange(string);
+  if (gate == Gate::held) holdString(string);
+  if (gate != Gate::open) return gate != Gate::busy && gate != Gate::held;
   Ptr<EntityFlowOut> const flow = owed();
   if (!flow) return startStringOutsidePass(string);
 
@@ -131,6 +133,14 @@ bool EntityAdapter::sendString(FlowedAttribute const& string) {
     writePiece(string, position);
   }
   return position.string() == current;
+}
+
+// The change is owed, in case the peer's value does not come after all.
+void EntityAdapter::holdString(FlowedAttribute const& string) {
+  EntityFlowOut* const flow = owed() ? owed() : deferTo(string.id);
+  if (flow->isDirty(string)) return;
+  flow->isDirtyIs(string, true);
+  streamDemuxer()->flowIn(entityId())->holdsChangeIs(true);
 }
 
 // Writes one piece at most, and leaves the rest to a new flow-out.

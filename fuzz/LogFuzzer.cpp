@@ -34,14 +34,12 @@ void publishTrees(Link& link) {
   link.settle();
 }
 
-// An entity that a peer has made nondestructing outlives its tree by design, and is no leak.
-void walkAndUnpin() {
+void walkTrees() {
   for (auto const& demuxer : Mox::globalNboAttrLogDemuxerManager().nboDemuxerIterator()) {
     for (auto const& adapter : demuxer->reactors()) {
       Mox::Entity* const entity = adapter->moxNotifierEntity();
       if (auto const* const config = dynamic_cast<Config*>(entity)) dump(*config);
       if (auto const* const status = dynamic_cast<Status*>(entity)) dump(*status);
-      if (entity) entity->PtrInterface::isNondestructingIs(false);
     }
   }
 }
@@ -65,6 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     rest = rest.subspan(part.size());
   }
   for (int refusals = 0; refusals < 10 && !attempt([&] { link.settle(); });) ++refusals;
-  walkAndUnpin();
+  walkTrees();
   return 0;
 }

@@ -3,6 +3,8 @@
 #include <compare>
 #include <cstdint>
 
+#include "framework/core/Export.h"
+
 namespace Mox {
 
 // What both ends of one log call an entity. An id in use has an odd first word.
@@ -14,7 +16,8 @@ struct EntityId {
   static constexpr EntityId orphan() { return {1, 0}; }
 
   constexpr bool isSet() const { return (first & 1) != 0; }
-  constexpr std::uint32_t hash() const { return (first >> 1) ^ second; }
+  // Differs from one process to the next, so that a peer cannot choose ids that collide.
+  MOX_EXPORT std::uint32_t hash() const;
 
   constexpr auto operator<=>(EntityId const&) const = default;
 };

@@ -152,10 +152,19 @@ class MOX_EXPORT FlowIn final : public HashMapMember {
   bool handlingTransaction() const { return handlingTransaction_; }
   void handlingTransactionIs(bool value) { handlingTransaction_ = value; }
 
+  // Set from a piece that is refused to the next that is not.
+  bool isInterrupted() const { return isInterrupted_; }
+  void isInterruptedIs(bool value) { isInterrupted_ = value; }
+  // Whether the string is owed only for a local change that waits for this flow to end.
+  bool holdsChange() const { return holdsChange_; }
+  void holdsChangeIs(bool value) { holdsChange_ = value; }
+
  private:
   EntityId entityId_;
   AttributeId aid_ = AttrId::none;
   bool handlingTransaction_ = false;
+  bool isInterrupted_ = false;
+  bool holdsChange_ = false;
   std::optional<String8::Iterator> iter_;
 };
 

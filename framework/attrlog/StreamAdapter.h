@@ -62,7 +62,7 @@ class MOX_EXPORT StreamAdapter : public PtrInterface::NotifieeConst {
   virtual void syncModeIs(SyncMode mode) { syncMode_ = mode; }
   virtual void moxDoZombieReactors(bool zombie) = 0;
   // Leaves the present log, forgetting what was owed there, for another or for none. On the new log
-  // the adapter has a new id and is yet to be announced.
+  // the adapter has a new id and is yet to be announced. A pin that the old peer set is cleared.
   virtual void doRemountSelf(Ptr<NboAttrLog::Out> const& out);
 
   // The adapter has been given an id, its own or the peer's, or has lost it.
@@ -71,6 +71,8 @@ class MOX_EXPORT StreamAdapter : public PtrInterface::NotifieeConst {
   virtual void handleCrossedAnnouncements() {}
   // The changes that this adapter hears may stem from a first state on another log.
   virtual void handleFirstStateElsewhere() noexcept {}
+  // Whether the entity's isNondestructing is as this adapter's peer has said, or is about to say.
+  virtual bool followsPeersPin() const { return false; }
 
   // Each of these four may be null.
   Ptr<NboAttrLog::Out> const& nboAttrLogOut() const { return out_; }
@@ -128,6 +130,7 @@ class MOX_EXPORT StreamAdapter : public PtrInterface::NotifieeConst {
 
   void doAssignEntityId();
   void leaveDemuxer();
+  void clearPeersPin() noexcept;
   void installFlowOut(Ptr<NboAttrLog::FlowOut> flowOut);
   String8 entityName() const;
 
@@ -171,8 +174,8 @@ class MOX_EXPORT Entity::MoxNboAttrLogSa : public StreamAdapter {
     return const_cast<Entity*>(std::as_const(*this).moxNotifierEntity());
   }
 
-  // Whether the peer is in the middle of sending this attribute, a string. What it sends will
-  // replace any local change.
+  // Whether the peer is in the middle of sending this attribute, a string. If it finishes, what it
+  // has sent replaces any local change.
   bool handlingFlowInFor(AttributeId id) const;
   // Whether an adapter that has a flow-out may write now, which it may only inside a pass.
   bool prepareImmediateTransmission(AttributeId /*id*/, bool /*isLogFull*/) const {

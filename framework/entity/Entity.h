@@ -46,6 +46,8 @@ class MOX_EXPORT Entity : public PtrInterface {
   virtual EntityUriPath uriPath() const { return EntityUriPath(fullName()); }
   // The way from the root, such as "/isis/intfConfig/Ethernet1".
   virtual String8 fullName() const;
+  // The same with each name clipped, for error messages.
+  String8 briefName() const;
   virtual String8 attributeString(AttributeId id) const;
   virtual void handleParent(Ptr<Entity> const& /*parent*/) {}
 
@@ -79,6 +81,7 @@ class MOX_EXPORT Entity : public PtrInterface {
   // What tells this entity from its siblings in fullName().
   virtual String8 pathComponent() const { return name(); }
 
+  String8 pathOf(String8 parentsPath, String8 const& component) const;
   void retireStreamAdapters();
 
   AttributeId parentAttrId_ = AttrId::orphan;  // first, where it fills the gap behind the count

@@ -44,7 +44,7 @@ inline Mox::Ptr<Mox::NboAttrLog::Out> const& operator<<(Mox::Ptr<Mox::NboAttrLog
 
 namespace Routing::Rib {
 
-// The source of a route. The list is open: every number is a protocol, though only these are named.
+// The source of a route. The numbers up to maxRouteProto that have no name are left to newer peers.
 enum RouteProto : std::int32_t {
   routeProtoConnected = 0,
   routeProtoStatic = 1,
@@ -56,6 +56,10 @@ enum RouteProto : std::int32_t {
   routeProtoAggregate = 7,
 };
 
+// The number is its own hash, so without a bound a peer could choose any amount that collide.
+inline constexpr unsigned maxRouteProto = 255;
+
+// Refuses a number beyond the bound, as the readers of the log and of text do.
 MOX_EXPORT RouteProto RouteProtoInstance(unsigned number);
 MOX_EXPORT Mox::Enumeration const& enumerationOf(RouteProto);
 MOX_EXPORT Mox::MoxType* _fwkType_RouteProto();

@@ -16,6 +16,9 @@ namespace Mox {
 // printf into a string.
 [[gnu::format(printf, 1, 2)]] MOX_EXPORT String8 format(char const* pattern, ...);
 
+// The text, or its beginning and "...": for a message that quotes what a peer has chosen.
+MOX_EXPORT String8 clipped(String8 const& text);
+
 // Numbers are decimal, and bools are True and False. A string stands between single quotes, with
 // \\, \' and, for every byte outside printable ASCII, \xHH.
 MOX_EXPORT String8 valueToStrep(unsigned long long number);

@@ -60,10 +60,13 @@ StreamAdapter* Demuxer::addressee(EntityId const& id) const {
   return entry == formerIds_.end() ? nullptr : reactor(entry->second);
 }
 
+// The reactors that hear of a cleared pin may bring new adapters about.
 void Demuxer::reactorDelAll() {
-  for (auto at = adapters_.begin(); at;) {
-    Ptr<StreamAdapter> const adapter = *at++;  // before it gives up the id that the walk goes by
-    adapter->StreamAdapter::doRemountSelf(nullptr);
+  while (!adapters_.empty()) {
+    for (auto at = adapters_.begin(); at;) {
+      Ptr<StreamAdapter> const adapter = *at++;  // before it gives up the id that the walk goes by
+      adapter->StreamAdapter::doRemountSelf(nullptr);
+    }
   }
 }
 

@@ -70,7 +70,8 @@ class __attribute__((visibility("hidden"))) LogEndpoint::Connection final : publ
   Ptr<In> const& in() const { return out()->reverseLog(); }
 
   [[noreturn]] static void throwRootInUse(Entity const& entity) {
-    throwNameInUseException("the endpoint has a root named " + valueToStrep(entity.name()) +
+    throwNameInUseException("the endpoint has a root named " +
+                            valueToStrep(clipped(entity.name())) +
                             " already, or carries that entity or a child of it");
   }
 
@@ -141,7 +142,7 @@ class __attribute__((visibility("hidden"))) LogEndpoint::Connection final : publ
     needSection(PayloadSection::type);
     Name const typeName = in()->nextString();
     MoxType const* const type = MoxType::typeNode(typeName);
-    if (!type) throw TypeException("a root of the unknown type " + valueToStrep(typeName));
+    if (!type) throw TypeException("a root of the unknown type " + valueToStrep(clipped(typeName)));
     needSection(PayloadSection::keys);
     Ptr<Entity> const announced = type->newEntity(in(), flags_, rootDepth, nullptr);
     needSection(PayloadSection::entityId);

@@ -27,7 +27,7 @@ StreamAdapter::SyncMode StreamAdapter::SyncModeInstance(unsigned number) {
 }
 
 String8 StreamAdapter::entityName() const {
-  return moxNotifierEntity() ? moxNotifierEntity()->fullName() : String8();
+  return moxNotifierEntity() ? moxNotifierEntity()->briefName() : String8();
 }
 
 void StreamAdapter::onNotificationException() {
@@ -77,16 +77,33 @@ void StreamAdapter::doRemountSelf(Ptr<NboAttrLog::Out> const& out) {
   Ptr<StreamAdapter> const self = this;
   leaveDemuxer();
   out_ = out;
+  clearPeersPin();
   doAssignEntityId();
 }
 
 // The peer can no longer take back its pin, so it is taken back here: the entity would never go.
+void StreamAdapter::clearPeersPin() noexcept {
+  Entity* const entity = moxNotifierEntity();
+  if (!std::exchange(isPinnedByPeer_, false) || !entity) return;
+  if (StreamAdapter* const heir =
+          entity->findStreamAdapter([](auto const& other) { return other.followsPeersPin(); })) {
+    heir->isPinnedByPeer_ = true;  // a new connection has overlapped the old one
+    return;
+  }
+  try {
+    entity->isNondestructingIs(false);
+  } catch (...) {
+    // The pin is gone all the same; only its notification was cut short.
+  }
+}
+
+// In the middle of a removal no reactor may be called.
 void StreamAdapter::handleEntityRemoved() {
   Ptr<StreamAdapter> const self = this;
-  doRemountSelf(nullptr);
   if (std::exchange(isPinnedByPeer_, false)) {
     moxNotifierEntity()->PtrInterface::isNondestructingIs(false);
   }
+  doRemountSelf(nullptr);
 }
 
 // Outbound
@@ -139,7 +156,7 @@ void Entity::MoxNboAttrLogSa::doFixChildFlags(MoxNboAttrLogSa& child) const {
 bool Entity::MoxNboAttrLogSa::handlingFlowInFor(AttributeId id) const {
   Demuxer const* const demuxer = streamDemuxer();
   FlowIn* const flowIn = demuxer ? demuxer->flowIn(entityId()) : nullptr;
-  if (!flowIn || !flowIn->iter() || flowIn->aid() != id) return false;
+  if (!flowIn || !flowIn->iter() || flowIn->aid() != id || flowIn->isInterrupted()) return false;
   return !(flowOut() && flowOut()->hasParked() && flowOut()->attrId() == id);
 }
 
@@ -174,7 +191,8 @@ bool StreamAdapter::convertedToWritable(bool force) {
 
 void StreamAdapter::checkWriteBack(AttributeId id) {
   if (!flag(Flag::readOnlyProxy) || readOnlyRemoteOk(id) || convertedToWritable(false)) return;
-  throwInternalException("write-update from readonly proxy: " + entityName() +
+  String8 const fullName = moxNotifierEntity() ? moxNotifierEntity()->fullName() : String8();
+  throwInternalException("write-update from readonly proxy: " + fullName +
                          " peerName: " + (out_ ? out_->peerName() : Name()));
 }
 

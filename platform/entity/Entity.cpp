@@ -38,12 +38,19 @@ Ptr<MoxAttr const> Entity::parentAttr() const {
   return parent_ ? parent_->fwkType()->attrWithId(parentAttrId()) : nullptr;
 }
 
-String8 Entity::fullName() const {
-  String8 path = parent_ ? parent_->fullName() : String8();
+String8 Entity::pathOf(String8 parentsPath, String8 const& component) const {
   if (parent_ && parentAttrId() != AttrId::orphan) {
-    path += "/" + parent_->attributeString(parentAttrId());
+    parentsPath += "/" + parent_->attributeString(parentAttrId());
   }
-  return path + "/" + pathComponent();
+  return parentsPath + "/" + component;
+}
+
+String8 Entity::fullName() const {
+  return pathOf(parent_ ? parent_->fullName() : String8(), pathComponent());
+}
+
+String8 Entity::briefName() const {
+  return pathOf(parent_ ? parent_->briefName() : String8(), clipped(pathComponent()));
 }
 
 String8 Entity::attributeString(AttributeId id) const {

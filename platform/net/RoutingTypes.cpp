@@ -49,7 +49,10 @@ Enumeration const& enumerationOf(RouteProto) {
   return enumeration;
 }
 
-RouteProto RouteProtoInstance(unsigned number) { return static_cast<RouteProto>(number); }
+RouteProto RouteProtoInstance(unsigned number) {
+  if (number > maxRouteProto) Mox::throwRangeException("RouteProto");
+  return static_cast<RouteProto>(number);
+}
 
 String8 valueToStrep(RouteProto const& proto) {
   auto const number = static_cast<unsigned>(proto);

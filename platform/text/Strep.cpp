@@ -60,6 +60,11 @@ String8 format(char const* pattern, ...) {
   return String8(std::string_view(text, static_cast<std::size_t>(length)));
 }
 
+String8 clipped(String8 const& text) {
+  constexpr std::size_t longest = 100;
+  return text.bytes() > longest ? text.substr(0, longest) + "..." : text;
+}
+
 String8 valueToStrep(unsigned long long number) { return String8(std::to_string(number)); }
 
 String8 valueToStrep(bool value) { return value ? "True" : "False"; }

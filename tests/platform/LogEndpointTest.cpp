@@ -216,6 +216,85 @@ TEST(Endpoint, APinFromThePeerGoesWithTheChild) {
   m.intf->isNondestructingIs(false);
 }
 
+TEST(Endpoint, EveryPinOfThePeerGoesWithItAndTheHostsStay) {
+  Mirrored m;
+  Link onward;
+  auto const farEnd = onward.mirror(m.mirror);
+  m.config->isNondestructingIs(true);
+  m.mirroredIntf->isNondestructingIs(true);
+  settle(std::array{&m.link, &onward});
+  EXPECT_TRUE(farEnd->isNondestructing() && m.intf->isNondestructing());
+
+  Link successor;
+  successor.replica->rootIs(m.mirror);
+  successor.mirror(m.config);
+  m.link.replica.reset();
+  successor.settle();
+  EXPECT_TRUE(m.config->isNondestructing() && m.mirror->isNondestructing());
+
+  successor.replica.reset();
+  successor.source.reset();
+  m.link.source.reset();
+  onward.settle();
+  EXPECT_FALSE(m.mirror->isNondestructing() || farEnd->isNondestructing() ||
+               m.intf->isNondestructing());
+  EXPECT_TRUE(m.config->isNondestructing() && m.mirroredIntf->isNondestructing());
+  m.config->isNondestructingIs(false);
+  m.mirroredIntf->isNondestructingIs(false);
+}
+
+TEST(Endpoint, ItsOwnErrorTextsClipTheNamesTheyQuote) {
+  Mirrored m({}, {.readOnly = true});
+  Name const name = repeated(100'000);
+  m.config->intfConfigIs(name);
+  m.link.source->rootIs(statusFactory(name));
+  m.link.settle();
+  m.mirror->intfConfig(name)->metricIs(Metric(20));
+
+  Bytes const input = encode(
+      frame({7, 0}, 999, {}), frame({1, 0}, 136, encode(raw(1), name)),
+      frame({1, 0}, 136, encode(raw(1), "Routing::Isis::Config", raw(3), name, raw(4), 99U, 0U)));
+  std::string const refusals = REFUSAL(Exception, m.link.replica->giveInput(input));
+  EXPECT_TRUE(std::count(refusals.begin(), refusals.end(), '\n') == 3 && refusals.size() < 1000);
+  EXPECT_NE(refusals.find("/isis/intfConfig/xxx"), std::string::npos);
+}
+
+TEST(Endpoint, AProtocolNumberBeyondTheBoundIsRefused) {
+  Mirrored m;
+  m.config->instanceConfigIs("core", "red");
+  m.link.settle();
+  auto const give = [&](AttributeId id, auto const&... items) {
+    return REFUSAL(RangeException, m.link.replica->giveInput(frame({7, 0}, id, encode(items...))));
+  };
+  EXPECT_EQ(give(292, 255, ""), accepted);
+  for (int const proto : {256, 65536, -1}) {
+    EXPECT_TRUE(give(292, proto, "") != accepted && give(-292, proto) != accepted) << proto;
+  }
+  EXPECT_EQ(m.mirror->instanceConfig("core")->redistributeConfig().size(), 1U);
+}
+
+TEST(Endpoint, AChangeWaitsForThePeersStringAndGoesOutIfThatDoesNotCome) {
+  struct Case {
+    Bytes sequel;
+    bool comes;
+  };
+  for (Case const& test : {Case{frame(Mirrored::intfId, 287, encode(1U, 0U), markerKind), false},
+                           Case{frame(Mirrored::intfId, 287, piece(7, true, "xy")), false},
+                           Case{frame(Mirrored::intfId, 289, piece(0, false, "xy")), false},
+                           Case{frame(Mirrored::intfId, 287, piece(4, true, "ef")), true}}) {
+    Mirrored m;
+    m.link.replica->giveInput(frame(m.intfId, 287, piece(0, false, "ab")));
+    m.mirroredIntf->authKeyL1Is("local");
+    m.link.replica->giveInput(frame(m.intfId, 287, piece(2, false, "cd")));
+    EXPECT_EQ(m.link.settle(), 0U);
+
+    REFUSAL(RangeException, m.link.replica->giveInput(test.sequel));
+    EXPECT_EQ(m.link.settle() == 0, test.comes);
+    EXPECT_EQ(m.mirroredIntf->authKeyL1(), test.comes ? "abcdef" : "local");
+    EXPECT_EQ(m.intf->authKeyL1(), test.comes ? "" : "local");
+  }
+}
+
 TEST(Endpoint, AReactorMayFeedItOrDestroyItInTheMiddleOfAMessage) {
   Mirrored m;
   auto const feeder = attach<OnMetric>(m.mirroredIntf, Hold::weak, [&] {

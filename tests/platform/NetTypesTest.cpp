@@ -31,7 +31,7 @@ TEST(NetTypes, TextAndLogFormsReadBack) {
   expectForms(L3::VrfName("red"), "'red'", "00000003726564");
   expectForms(level1And2, "'level1And2'", "00000003");
   expectForms(Routing::Rib::routeProtoBgp, "'routeProtoBgp'", "00000006");
-  expectForms(RouteProto{-2}, "4294967294", "fffffffe");
+  expectForms(RouteProto{255}, "255", "000000ff");
   EXPECT_EQ(
       (std::ostringstream() << Loris::IpAddr(1) << IpGenPrefix("::/0") << L3::VrfName("v")).str(),
       "0.0.0.1::/0v");

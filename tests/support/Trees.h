@@ -80,7 +80,7 @@ class Chance {
     } else if constexpr (std::is_same_v<T, unsigned> || std::is_same_v<T, Loris::IpAddr>) {
       return T(number());
     } else if constexpr (std::is_same_v<T, RouteProto>) {
-      return RouteProto{static_cast<int>(below(10)) - 1};
+      return RouteProto{static_cast<int>(below(10))};
     } else if constexpr (std::is_enum_v<T>) {
       auto const names = enumerationOf(T{}).enumerators;
       return T{oneIn(50) ? 77 : names[below(names.size())].number};
