@@ -110,7 +110,7 @@ Entity::MoxNboAttrLogSa* Entity::findStreamAdapter(Predicate matches) const {
 }
 
 // The text form of a reference: None, or the full name and a number, as in '/isis#1'. It reads back
-// to the very same entity for as long as that lives, and to null afterwards.
+// to the very same entity while that lives under that name, and to null otherwise.
 MOX_EXPORT String8 valueToStrepOfRawPtr(Entity const* entity);
 MOX_EXPORT Ptr<Entity> sequenceToValueOfPtr(TextPosition& at, TextPosition const& end, Entity*);
 

@@ -1,5 +1,6 @@
 // Names do not identify an entity: two roots may share one. So an entity is given a serial number
-// when its text form is first asked for, and only that number counts when the text is read.
+// when its text form is first asked for. The number finds the entity when the text is read, and the
+// name must still be its own: a text from another process never yields an entity it does not name.
 #include "platform/entity/EntityReference.h"
 
 #include <cxxabi.h>
@@ -78,7 +79,10 @@ Ptr<Entity> sequenceToValueOfPtr(TextPosition& at, TextPosition const& end, Enti
   if (std::size_t const mark = text.rfind('#'); mark != std::string_view::npos) {
     Serial serial = 0;
     auto const [stop, error] = std::from_chars(text.data() + mark + 1, text.end(), serial);
-    if (error == std::errc() && stop == text.end()) return referenceTable().entityOf(serial);
+    if (error == std::errc() && stop == text.end()) {
+      Ptr<Entity> const entity = referenceTable().entityOf(serial);
+      return entity && entity->fullName().view() == text.substr(0, mark) ? entity : nullptr;
+    }
   }
   throwRangeException(format("expected an entity reference before column %d", at.position()));
 }

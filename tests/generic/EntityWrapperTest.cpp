@@ -153,6 +153,30 @@ TEST(EntityWrapper, ItsTextReadsBackToThatVeryEntityWhileItLives) {
   EXPECT_TRUE(read(first) == nullptr && read("None") == nullptr);
 }
 
+TEST(EntityWrapper, ATextFromElsewhereYieldsNoOtherEntity) {
+  MoxType const* const type = IntfConfig::_fwkType();
+  auto const config = configFactory("isis");
+  config->intfConfigIs("Ethernet1");
+  Ptr<IntfConfig> const ethernet2 = config->intfConfigIs("Ethernet2");
+  std::string const printed = text(wrapEntity(ethernet2)->strRep());  // '/isis/...#7'
+  std::size_t const mark = printed.rfind('#');
+  std::string const serial = printed.substr(mark, printed.size() - 1 - mark);
+  struct Case {
+    std::string path;
+    IntfConfig* yields;
+  };
+  Case const cases[] = {
+      {"/isis/intfConfig/Ethernet2", ethernet2.get()},
+      {"/isis/intfConfig/Ethernet1", nullptr},
+      {"/no/such/thing", nullptr},
+      {"/isis", nullptr},
+  };
+  for (Case const& test : cases) {
+    String8 const reference = Mox::strepOf(String8(test.path + serial));
+    EXPECT_EQ(type->genericIf(reference, false)->voidPtrIs(type), test.yields) << test.path;
+  }
+}
+
 struct Walking : testing::Test {
   Walking() {
     for (int const proto : {1, 2, 3, 4}) core->redistributeConfigIs(redistribute(proto));
