@@ -71,7 +71,9 @@ class ReactorAdapterOwner : public Base {
     adapter_->moxReactorAdapterIs(nullptr);
   }
 
+  // Releasing the old entity may destroy it, and the reactors that hear that may release this.
   void notifierIs(Ptr<PtrInterface const> const& notifier) override {
+    Ptr<PtrInterface const> const keepAlive = this;
     adapter_->notifierIs(notifier);
     Base::notifierIs(adapter_->rawNotifier());  // which is null for an entity of another type
     this->isRegisteredNotifieeIs(false);

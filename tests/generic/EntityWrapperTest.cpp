@@ -1,4 +1,5 @@
 #include "tests/generic/Requests.h"
+#include "tests/support/Reactors.h"
 
 namespace Testing {
 namespace {
@@ -175,6 +176,17 @@ TEST(EntityWrapper, ATextFromElsewhereYieldsNoOtherEntity) {
     String8 const reference = Mox::strepOf(String8(test.path + serial));
     EXPECT_EQ(type->genericIf(reference, false)->voidPtrIs(type), test.yields) << test.path;
   }
+}
+
+TEST(EntityWrapper, OutlivesTheReleaseOfItsRootWhenThatReleasesIt) {
+  auto config = configFactory("isis");
+  config->intfConfigIs("Ethernet1");
+  Wrapped wrapper = wrapEntity(config);
+  auto const reactor =
+      attach<OnIntfConfig>(config, Hold::weak, [&](Name const&) { wrapper = nullptr; });
+  config = nullptr;
+  wrapper->notifierIs(nullptr);
+  EXPECT_TRUE(!wrapper && !reactor->notifier());
 }
 
 struct Walking : testing::Test {
