@@ -1,5 +1,6 @@
 #include "model/entities/Entities.h"
 
+#include "framework/core/Assert.h"
 #include "model/entities/Collection.h"
 
 namespace Routing::Isis {

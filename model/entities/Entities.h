@@ -80,7 +80,7 @@ class MOX_EXPORT IntfStatus : public Mox::Entity {
 };
 
 // A root that is destroyed first removes its children one by one, and its reactors hear of each.
-// They may use the root meanwhile, but must not keep a reference to it.
+// They may use the root meanwhile, but must not keep a reference to it: that fails an assertion.
 
 class MOX_EXPORT Config : public Mox::Entity {
  public:

@@ -189,6 +189,19 @@ TEST(DyingRoot, SurvivesWhatItsReactorsDo) {
   EXPECT_TRUE(!reactor->notifier() && !latecomer->parent());
 }
 
+TEST(DyingRootDeathTest, AReactorThatKeepsItFailsAnAssertion) {
+  auto const keepsIt = [] {
+    auto config = configFactory("isis");
+    config->intfConfigIs("Ethernet1");
+    Ptr<Config> kept;
+    Ptr<OnIntfConfig> reactor;
+    reactor =
+        attach<OnIntfConfig>(config, Hold::weak, [&](Name const&) { kept = reactor->notifier(); });
+    config = nullptr;
+  };
+  EXPECT_DEATH(keepsIt(), "a reactor kept its dying root");
+}
+
 TEST(DyingRoot, OutlivesARemovalOfAllDuringWhichItIsReleased) {
   auto config = configFactory("isis");
   for (char const* name : {"a", "b", "c"}) config->intfConfigIs(name);
