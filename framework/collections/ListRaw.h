@@ -76,8 +76,8 @@ class SnapshotIterator {
         at_(spilled_ ? spilled_.get() : inline_.data()),
         end_(at_) {
     for (T& member : *list) {
-      // One without references is being destroyed, and has yet to reach the base that unlinks it.
-      if (member.references() != 0) *end_++ = Ptr<T>(&member).release();
+      // One that is being destroyed has yet to reach the base that unlinks it.
+      if (!member.isBeingDestroyed()) *end_++ = Ptr<T>(&member).release();
     }
   }
   SnapshotIterator(SnapshotIterator const&) = delete;

@@ -32,6 +32,8 @@ class MOX_EXPORT VFPtrInterface {
 
   std::uint32_t countWord() const { return countWord_; }
   std::uint32_t references() const { return countWord_ & referenceMask; }
+  // From the release of the last reference on, whatever is taken and released meanwhile.
+  bool isBeingDestroyed() const { return (countWord_ & beingDestroyedBit) != 0; }
 
   void referencesInc(unsigned /*unused*/ = 0) const noexcept { increment(countWord_); }
 

@@ -32,7 +32,7 @@ template <class Reactor, class Callback>
     }
   };
   // The usual case needs no snapshot.
-  if (Reactor& first = *reactors.begin(); reactors.size() == 1 && first.references() != 0) {
+  if (Reactor& first = *reactors.begin(); reactors.size() == 1 && !first.isBeingDestroyed()) {
     return tell(*Ptr<Reactor>(&first));
   }
   for (SnapshotIterator snapshot(&reactors); snapshot; snapshot.advance()) tell(*snapshot);

@@ -166,6 +166,21 @@ TEST(Reactor, OneThatIsBeingDestroyedHearsNothing) {
   auto owner = attach<Owner>(config, Hold::weak, [](Name const&) { ADD_FAILURE(); });
   owner->config = std::move(config);
   owner = nullptr;
+
+  // Nor one whose destructor holds a reference to it, alone in its list or not.
+  struct Changing : OnMetric {
+    using OnMetric::OnMetric;
+    ~Changing() override {
+      Ptr<Changing> const self = this;
+      notifier()->metricIs(Metric(99));
+    }
+  };
+  for (bool const isAlone : {true, false}) {
+    auto const intf = intfConfigFactory("Ethernet1");
+    auto const other = attach<OnMetric>(isAlone ? nullptr : intf, Hold::weak, [] {});
+    attach<Changing>(intf, Hold::weak, [] { ADD_FAILURE(); });
+    EXPECT_EQ(intf->metric(), Metric(99));
+  }
 }
 
 TEST(DyingRoot, SurvivesWhatItsReactorsDo) {
