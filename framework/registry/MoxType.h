@@ -104,10 +104,16 @@ class MOX_EXPORT MoxType : public PtrInterface {
   static constexpr std::uint32_t isEntityBit = 1U << 27;  // of the second
   static constexpr std::uint32_t genericIfBit = 1U << 29;
 
+  // A change that the check refuses is undone.
   void typeFlagIs(std::uint32_t& word, std::uint32_t bit, bool value) {
     if (((word & bit) != 0) == value) return;
     word ^= bit;
-    typeFlagsDoEmbeddedWriteConstraints();
+    try {
+      typeFlagsDoEmbeddedWriteConstraints();
+    } catch (...) {
+      word ^= bit;
+      throw;
+    }
   }
   [[noreturn]] void refuse(char const* what) const;
 

@@ -83,6 +83,12 @@ TEST(TypeObjects, AFlagThatChangesIsCheckedOnce) {
   EXPECT_EQ(type.checks, 3);
   EXPECT_TRUE(type.typeFlags().first == 0x10 && type.typeFlags().second == 0x28000000);
   EXPECT_NE(REFUSAL(TypeException, type.isValueIs(true)), accepted);
+  EXPECT_TRUE(!type.isValue() && type.typeFlags().first == 0x10);
+
+  Counting value;
+  value.isValueIs(true);
+  EXPECT_NE(REFUSAL(TypeException, value.isEntityIs(true)), accepted);
+  EXPECT_TRUE(value.isValue() && !value.isEntity());
 }
 
 }  // namespace
