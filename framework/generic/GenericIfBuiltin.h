@@ -19,6 +19,12 @@ class GenericIfBuiltin final : public GenericIf {
     return const_cast<T*>(&val_);
   }
 
+  // Its one attribute is the value itself.
+  String8 attributeString(AttributeId id) const override {
+    if (id != AttrId::builtinVal) throw UnknownAttrException("Builtin_GenericIf");
+    return "val";
+  }
+
   AttributeId attributeId(String8 const& name) const override {
     if (name.view() != "val") throw UnknownAttrException("Builtin_GenericIf");
     return AttrId::builtinVal;

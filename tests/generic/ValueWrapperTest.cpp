@@ -48,10 +48,15 @@ TEST(ValueWrapper, ReadsItsFieldsByName) {
   EXPECT_NE(REFUSAL(UnknownAttrException, wrap(md5)->attributeId("md5")), accepted);
   EXPECT_NE(REFUSAL(UnknownAttrException, wrap(Metric())->attributeId("min")), accepted);
 
+  // A built-in value has one attribute, whichever way it is asked for.
+  EXPECT_EQ(read(wrap(String8("s")), "val"), "262 String 's'");
+  EXPECT_EQ(read(wrap(Level::level1, true), "val"), "262 Level 'level1'");
   Wrapped const string = wrap(String8("s"));
-  EXPECT_EQ(string->attributeId("val"), 262);
-  EXPECT_EQ(request(string, 262, Op::read)->as<String8>(), "s");
   EXPECT_EQ(REFUSAL(UnknownAttrException, string->attributeId("value")), "Builtin_GenericIf");
+  for (AttributeId const id : {1, 2, 4}) {
+    EXPECT_EQ(REFUSAL(UnknownAttrException, string->attributeString(id)), "Builtin_GenericIf");
+    EXPECT_EQ(REFUSAL(UnknownAttrException, request(string, id, Op::read)), "Builtin_GenericIf");
+  }
 }
 
 TEST(ValueWrapper, WritesChangeItsOwnCopyOnly) {
