@@ -14,8 +14,10 @@ class MOX_EXPORT ActivitySm final : public PtrInterface {
  public:
   bool hasPending() const { return !pending_.empty(); }
 
-  // Delivers what is pending now; what the listeners change meanwhile waits for the next call. What
-  // a listener throws passes once its wrapper is done, and the wrappers after it stay pending.
+  // Delivers what is pending now. What the listeners change meanwhile waits for the next call; but
+  // a wrapper that tells of every attribute reads each as it comes to it, and so may tell of such a
+  // change in this call as well. What a listener throws passes once its wrapper is done, and the
+  // wrappers after it stay pending.
   void dispatch();
 
  private:
