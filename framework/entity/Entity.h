@@ -98,6 +98,9 @@ class MOX_EXPORT Entity::NotifieeConst : public PtrInterface::NotifieeConst {
 
 // The stream adapter on whose behalf a reactor listens; null if there is none.
 MOX_EXPORT Entity::MoxNboAttrLogSa* streamAdapterBehind(PtrInterface::NotifieeConst const& reactor);
+// Whether a reactor joins its notifier's list at the head, which it does if its moxReactor() is a
+// stream adapter.
+MOX_EXPORT bool joinsAtHead(PtrInterface::NotifieeConst const& reactor);
 
 // Every stream adapter listens through a weak reactor.
 template <class Predicate>

@@ -77,7 +77,7 @@ class EntityReactor : public Entity::NotifieeConst {
 
   void joinList() const {
     if (!isListed()) return;
-    if (streamAdapterBehind(*this)) {
+    if (joinsAtHead(*this)) {
       entity()->reactors_.linkAtHead(self());
     } else {
       entity()->reactors_.linkAtTail(self());

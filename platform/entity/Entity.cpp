@@ -6,10 +6,21 @@
 
 namespace Mox {
 
-Entity::MoxNboAttrLogSa* streamAdapterBehind(PtrInterface::NotifieeConst const& reactor) {
-  PtrInterface::NotifieeConst* const principal = reactor.moxRawReactor();
+namespace {
+
+Entity::MoxNboAttrLogSa* asStreamAdapter(PtrInterface::NotifieeConst* principal) {
   if (!principal || !principal->isStreamAdapter()) return nullptr;
   return dynamic_cast<Entity::MoxNboAttrLogSa*>(principal);
+}
+
+}  // namespace
+
+Entity::MoxNboAttrLogSa* streamAdapterBehind(PtrInterface::NotifieeConst const& reactor) {
+  return asStreamAdapter(reactor.moxRawReactor());
+}
+
+bool joinsAtHead(PtrInterface::NotifieeConst const& reactor) {
+  return asStreamAdapter(reactor.moxReactor().get()) != nullptr;
 }
 
 Entity::~Entity() {

@@ -1,5 +1,6 @@
 #include <map>
 
+#include "framework/attrlog/StreamAdapter.h"
 #include "tests/support/Link.h"
 #include "tests/support/Reactors.h"
 #include "tests/support/Refusal.h"
@@ -96,6 +97,23 @@ TEST(Notification, StreamAdaptersHearFirst) {
   scene.a->action = [&] { scene.trace += std::to_string(outputOf(*link.source).size()); };
   scene.intf->metricIs(Metric(20));
   EXPECT_EQ(scene.trace, "a26bc");
+}
+
+// A reactor that listens on behalf of another, as an adapter does, stands where that other would.
+TEST(Notification, AReactorStandsWhereItsPrincipalWould) {
+  using Principal = Ptr<Mox::PtrInterface::NotifieeConst>;
+  struct Deputy : Scene::Actor {
+    Deputy(Scene& on, Principal stoodFor) : Actor(on, 'd'), principal(std::move(stoodFor)) {}
+    Principal moxReactor() const override { return principal; }
+    Principal principal;
+  };
+  Scene scene;
+  Link link;
+  link.mirror(scene.intf);
+  Ptr<Mox::StreamAdapter> const adapter = scene.intf->findStreamAdapter([](auto&) { return true; });
+  auto const deputy = attach<Deputy>(scene.intf, Hold::weak, scene, adapter);
+  scene.intf->metricIs(Metric(20));
+  EXPECT_EQ(scene.trace, "dabc");
 }
 
 TEST(Notification, CoversTheFrameworksOwnAttributes) {
