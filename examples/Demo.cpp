@@ -68,8 +68,9 @@ class Connection {
   std::array<char, 65536> packet_{};
 };
 
-// Step 2: reflection. A type object lists the attributes, and a wrapper reads them by id.
-std::string describe(GenericIf& entity, std::string const& indent = "  ") {
+// Step 2: reflection. A type object lists the attributes, and a wrapper reads them by id. In brief,
+// the text has the entities and the keys of the collections, but no values.
+std::string describe(GenericIf& entity, bool isBrief = false, std::string const& indent = "  ") {
   std::string text;
   for (Ptr<Mox::MoxAttr> const& attribute : entity.type()->attributeQ()) {
     if (attribute->id() < Mox::AttrId::firstOfEntity || attribute->isConstant()) continue;
@@ -77,15 +78,17 @@ std::string describe(GenericIf& entity, std::string const& indent = "  ") {
     if (name.starts_with("authKey")) continue;  // never print a secret
 
     if (!attribute->isCollection()) {
+      if (isBrief) continue;
       auto value = entity.attributeOp({attribute->id(), Op::read}, nullptr, nullptr);
       text += indent + name + " = " + value->strRep().charPtr() + '\n';
       continue;
     }
     for (auto member = entity.attributeIteratorConst(attribute->id()); member; ++member) {
+      bool const isEntity = attribute->type()->isEntity();
       text += indent + name + '[' + member.key()->strRep().charPtr() + ']';
-      text += attribute->type()->isEntity()
-                  ? '\n' + describe(*member.obj(), indent + "  ")
-                  : std::string(" = ") + member.obj()->strRep().charPtr() + '\n';
+      if (!isEntity && !isBrief) text += std::string(" = ") + member.obj()->strRep().charPtr();
+      text += '\n';
+      if (isEntity) text += describe(*member.obj(), isBrief, indent + "  ");
     }
   }
   return text;
@@ -128,7 +131,8 @@ int runSource(int socket) {
   std::cout << "source:  the priority of Ethernet1 is now " << eth1->priority() << '\n';
   bool const agree = eth1->priority() == Priority(100) &&
                      replicasTree == describe(*Mox::MoxType::genericIf(config.get(), true));
-  std::cout << "source:  the two ends " << (agree ? "agree" : "DIFFER") << std::endl;
+  std::cout << "source:  the two ends " << (agree ? "agree" : "DIFFER") << " on the whole tree"
+            << std::endl;
   return agree ? 0 : 1;
 }
 
@@ -148,8 +152,8 @@ int runReplica(int socket) {
   auto config = Mox::MoxType::genericIf(source.endpoint.root("isis").get(), false);
   if (!config) throw std::runtime_error("no root was announced");
   std::cout << "replica: a " << 8 * sizeof(void*) << "-bit process mirrors a "
-            << config->type()->fullName() << ":\n"
-            << describe(*config) << std::flush;
+            << config->type()->fullName() << ", in brief:\n"
+            << describe(*config, true) << std::flush;
 
   auto eth1 = config->attributeOp({config->attributeId("intfConfig"), Op::read},
                                   Mox::wrap(Mox::Name("Ethernet1")), nullptr);
