@@ -94,11 +94,14 @@ class MOX_EXPORT EntityAdapter : public Mox::Entity::MoxNboAttrLogSa {
   // The same for one change, which uses up Flag::inboundApply.
   Gate gateForChange(FlowedAttribute const& attribute);
   bool yieldsToPasses() const;
-  // Whether a change goes into the log at once. If it does not, the caller marks it as owed in the
-  // flow-out, which this makes if there is none yet.
+  // Whether a change may be written to the log now. Inside a pass it may. Outside one, an adapter
+  // that has a flow-out notes every change there; one that has none may write if the log has room,
+  // the host does not force deferral, and no pass is waiting for room. If the answer is no, the
+  // caller marks the change as owed in the flow-out, which this has made if need be.
   bool mayWriteNow(FlowedAttribute const& attribute);
-  // Makes sure that there is a flow-out, and has its next pass start at this attribute unless
-  // something is parked. Returns the flow-out; null on a log without a demuxer.
+  // Leaves the attribute to a pass: makes the adapter's flow-out if there is none, and has the next
+  // pass start at this attribute, unless a place is parked, from which the pass must go on first.
+  // Returns the flow-out; null on a log without a demuxer, where nothing can be sent later.
   EntityFlowOut* deferTo(Mox::AttributeId id);
   Mox::AttributeId runPass(Mox::AttributeId id, EntityFlowOut* flow);
   bool sendOwed(FlowedAttribute const& attribute, EntityFlowOut& flow);
@@ -122,7 +125,8 @@ class MOX_EXPORT EntityAdapter : public Mox::Entity::MoxNboAttrLogSa {
   bool admitsPeersValue(FlowedAttribute const& attribute);
   void firstStateArrived(FlowedAttribute const& attribute);
   void doubtOtherLinks() const;
-  // For when both ends have changed an attribute. Has a pass begin a repetition if one is needed.
+  // For when both ends have changed an attribute. If the link is in doubt, has a pass begin to
+  // repeat the first state on it (FirstState.h).
   void considerRepeat();
   void beginRepeat();
   void askForRepeat();
