@@ -65,9 +65,10 @@ class BaseIteratorConst {
 
   // At the end.
   BaseIteratorConst() = default;
-  // At the first member. A null collection counts as empty.
-  explicit BaseIteratorConst(Collection const* collection) : collection_(collection) {
-    if (collection) moveTo(collection->first());
+  // At the start member, or at the first if it is null. A null collection counts as empty.
+  explicit BaseIteratorConst(Collection const* collection, Node* start = nullptr)
+      : collection_(collection) {
+    if (collection) moveTo(start ? start : collection->first());
   }
   // At the first member that does not come before the key.
   BaseIteratorConst(Collection const* collection, Key const& key) : collection_(collection) {

@@ -15,12 +15,7 @@
 namespace Mox {
 
 // Moves bit i to bit 31 - i.
-constexpr std::uint32_t bitReverse(std::uint32_t x) {
-  x = ((x >> 1) & 0x55555555) | ((x & 0x55555555) << 1);
-  x = ((x >> 2) & 0x33333333) | ((x & 0x33333333) << 2);
-  x = ((x >> 4) & 0x0F0F0F0F) | ((x & 0x0F0F0F0F) << 4);
-  return __builtin_bswap32(x);
-}
+MOX_EXPORT std::uint32_t bitReverse(std::uint32_t x) noexcept;
 
 // A bucket, or a member's link to the next member of its bucket.
 using HashMapLink = Ptr<PtrInterface>;

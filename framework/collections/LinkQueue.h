@@ -21,7 +21,8 @@ class LinkQueue : public BaseCollection {
 
     Entry(Key key, T value) : key_(key), value_(std::move(value)) {}
 
-    Key const& fwkKey() const { return key_; }
+    Key const& fwkQkey() const { return key_; }
+    Key const& fwkKey() const { return fwkQkey(); }  // as the iterator knows a member's key
     T const& value() const { return value_; }
 
    private:
@@ -75,7 +76,7 @@ class LinkQueue : public BaseCollection {
     sizeIs(0);
   }
 
-  IteratorConst begin() const { return IteratorConst(this); }
+  IteratorConst begin() const { return IteratorConst(this, head_.get()); }
   IteratorConst end() const { return {}; }
 
  private:
@@ -86,7 +87,7 @@ class LinkQueue : public BaseCollection {
   Entry* upperBound(Key key) const { return lowerBound(key + 1); }
   Entry* lowerBound(Key key) const {
     Entry* entry = first();
-    while (entry && static_cast<std::int32_t>(entry->key_ - key) < 0) entry = next(*entry);
+    while (entry && static_cast<std::int32_t>(entry->fwkQkey() - key) < 0) entry = next(*entry);
     return entry;
   }
 
@@ -94,5 +95,9 @@ class LinkQueue : public BaseCollection {
   Entry* tail_ = nullptr;
   Key nextKey_ = 0;
 };
+
+// The queue of a GenericIf::List, under the name by which the generic interface knows it.
+template <class T>
+using LinkedQueue = LinkQueue<T>;
 
 }  // namespace Mox

@@ -32,15 +32,16 @@ class MOX_EXPORT String8 {
     if (data_) VFPtrInterface::increment(data_->count);
   }
   String8(String8&& other) noexcept : data_(std::exchange(other.data_, nullptr)) {}
-  String8& operator=(String8 other) noexcept {
+  // NOLINTNEXTLINE(bugprone-unhandled-self-assignment): ptrAssign leaves the data it holds alone
+  String8& operator=(String8 const& other) noexcept {
+    ptrAssign(other.data_);
+    return *this;
+  }
+  String8& operator=(String8&& other) noexcept {
     std::swap(data_, other.data_);
     return *this;
   }
-  ~String8() {
-    if (data_ && std::atomic_ref(data_->count).fetch_sub(1, std::memory_order_acq_rel) == 1) {
-      dispose(data_);
-    }
-  }
+  ~String8() { release(data_); }
 
   std::uint32_t bytes() const noexcept { return data_ ? data_->length : 0; }
   bool empty() const noexcept { return data_ == nullptr; }
@@ -78,6 +79,19 @@ class MOX_EXPORT String8 {
 
   static Data* init(std::string_view head, std::string_view tail);
   static void dispose(Data* data) noexcept;
+  // Always atomic, whatever the switch of the counted objects says.
+  static void release(Data* data) noexcept {
+    if (data && std::atomic_ref(data->count).fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      dispose(data);
+    }
+  }
+  // The new data is taken before the old is released, which may be its only other holder. The data
+  // already held changes no count.
+  void ptrAssign(Data* data) noexcept {
+    if (data == data_) return;
+    if (data) VFPtrInterface::increment(data->count);
+    release(std::exchange(data_, data));
+  }
   std::uint32_t computeHash() const noexcept;
 
   Data* data_ = nullptr;

@@ -8,9 +8,9 @@
 namespace Mox {
 
 // Constructor arguments, each in its wrapper.
-class MOX_EXPORT GenericIf::List : public LinkQueue<Ptr<GenericIf>> {
+class MOX_EXPORT GenericIf::List : public LinkedQueue<Ptr<GenericIf>> {
  public:
-  using LinkQueue::LinkQueue;
+  using LinkedQueue<Ptr<GenericIf>>::LinkedQueue;
 
   static MoxType* _fwkType();
 };

@@ -24,6 +24,8 @@ class MOX_EXPORT MoxType : public PtrInterface {
     std::uint32_t first = 0;
     std::uint32_t second = 0;
   };
+  using AttributeQ = LinkQueue<Ptr<MoxAttr>>;
+  using MoxAttributeQ = AttributeQ::Entry;  // one attribute in the queue
 
   MoxType(Name name, MoxType* scopeType, MoxType* baseType, MoxTypeFlags const& flags);
   ~MoxType() override;
@@ -86,7 +88,7 @@ class MOX_EXPORT MoxType : public PtrInterface {
   MoxAttr& attrScope() const { return *attrScope_; }
   Ptr<MoxAttr const> attr(Name const& name) const { return attrScope_->attr(name); }
   Ptr<MoxAttr const> attrWithId(AttributeId id) const;
-  LinkQueue<Ptr<MoxAttr>> const& attributeQ() const { return attributes_; }
+  AttributeQ const& attributeQ() const { return attributes_; }
   // Enters the attribute in both. One of the same name leaves them.
   void attributeQEnq(Ptr<MoxAttr> const& attribute);
 
@@ -127,7 +129,7 @@ class MOX_EXPORT MoxType : public PtrInterface {
   std::vector<Name> constructorArgNames_;
   std::vector<Name> constructorArgTypes_;
   Ptr<MoxAttr> attrScope_;
-  LinkQueue<Ptr<MoxAttr>> attributes_;
+  AttributeQ attributes_;
   mutable MoxAttr* valAttr_ = nullptr;
 };
 

@@ -4,6 +4,13 @@
 
 namespace Mox {
 
+std::uint32_t bitReverse(std::uint32_t x) noexcept {
+  x = ((x >> 1) & 0x55555555) | ((x & 0x55555555) << 1);
+  x = ((x >> 2) & 0x33333333) | ((x & 0x33333333) << 2);
+  x = ((x >> 4) & 0x0F0F0F0F) | ((x & 0x0F0F0F0F) << 4);
+  return __builtin_bswap32(x);
+}
+
 HashMapGeneric::~HashMapGeneric() {
   if (buckets_ != &onlyBucket_) delete[] buckets_;
 }

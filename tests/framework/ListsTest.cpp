@@ -38,6 +38,14 @@ TEST(LinkQueue, ACopyIsIndependentAndALongQueueGoesQuietly) {
   EXPECT_EQ(copy.version(), 0U);
 }
 
+TEST(LinkQueue, AnIteratorStartsAtItsStartEntryOrAtTheHead) {
+  using Iterator = LinkQueue<int>::IteratorConst;
+  LinkQueue<int> const queue{1, 2, 3};
+  LinkQueue<int>::Entry* const second = (++queue.begin()).member().get();
+  EXPECT_THAT(std::vector<int>(Iterator(&queue, second), queue.end()), ElementsAre(2, 3));
+  EXPECT_THAT(std::vector<int>(Iterator(&queue, nullptr), queue.end()), ElementsAre(1, 2, 3));
+}
+
 struct Item {
   int number;
   Item* lrNext_ = nullptr;
