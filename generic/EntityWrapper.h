@@ -12,6 +12,18 @@ namespace Routing::Isis {
 template <EntityType E>
 class GenericIf_Adapter_;
 
+// The factories of the roots that can be made from a name alone.
+template <class E>
+inline constexpr std::nullptr_t factoryOf = nullptr;
+template <>
+inline constexpr auto factoryOf<Config> = &configFactory;
+template <>
+inline constexpr auto factoryOf<Status> = &statusFactory;
+template <>
+inline constexpr auto factoryOf<IntfConfig> = &intfConfigFactory;
+template <class E>
+concept MadeByFactory = !std::is_null_pointer_v<decltype(factoryOf<E>)>;
+
 template <EntityType E>
 class EntityWrapper final
     : public Mox::ReactorAdapterOwner<Mox::GenericIfEntity, typename E::Notifiee> {
@@ -21,11 +33,17 @@ class EntityWrapper final
  public:
   // The entity may be null.
   EntityWrapper(Mox::Ptr<E> const& entity, bool isConst) : Base(isConst) {
-    this->template listenThrough<GenericIf_Adapter_<E>>(entity);
+    this->listenThrough(GenericIf_Adapter_<E>::GenericIf_Adapter_Is(entity, this), entity);
   }
 
   static Wrapped GenericIf_Is(Mox::Ptr<E> const& entity, bool isConst) {
     return Mox::makePtr<EntityWrapper>(entity, isConst);
+  }
+
+  // A new root, made by its factory from the arguments in the list. Only if MadeByFactory<E>.
+  static Wrapped genericIfListConstructor(Mox::GenericIf const* arguments) {
+    auto const entity = std::apply(factoryOf<E>, argumentsFrom<E>(listIn(arguments), nameOf<E>));
+    return GenericIf_Is(entity, false);
   }
 
   E const* obj() const { return static_cast<E const*>(Base::obj()); }
@@ -52,7 +70,7 @@ class EntityWrapper final
     if (row >= serversOf<E>.size()) return Base::attributeOp(op, arg, val);
     Server<E> const& server = serversOf<E>[row];
     if (!obj() && server.needsSubject) this->throwNoEntity();
-    return server(obj(), op, arg, val, this->isConst());
+    return server(obj(), *this, op, arg, val);
   }
 
   using Base::clone;

@@ -65,7 +65,7 @@ struct Request {
   Op::OpId op;
   Mox::GenericIf const* arg;
   Mox::GenericIf const* val;
-  bool isConst;
+  Mox::GenericIf& wrapper;  // that serves it
 
   void refuseIndex() const {
     if (arg) Mox::GenericIf::throwBadIndexAttrException(name);
@@ -75,7 +75,7 @@ struct Request {
   }
   template <class T>
   Wrapped result(T const& value) const {
-    return wrapResult(value, isConst);
+    return wrapResult(value, wrapper.isConst());
   }
 };
 
@@ -97,7 +97,8 @@ Wrapped serveSingle(Subject* subject, Request const& request) {
   } else if constexpr (Row::kind == RowKind::field) {
     subject->*Row::get = unwrap<T>(request.val, request.name);
   } else if constexpr (StringValue<Subject>) {
-    *subject = Subject(unwrap<T>(request.val, request.name));
+    auto& wrapper = static_cast<ValueWrapper<Subject>&>(request.wrapper);
+    wrapper.valIs(Subject(unwrap<T>(request.val, request.name)));
   } else {
     request.refuseOperation();
   }
@@ -153,9 +154,9 @@ struct Server {
     }
   }
 
-  Wrapped operator()(Subject* subject, Op const& op, WrappedConst const& arg, Wrapped const& val,
-                     bool isConst) const {
-    return serve(subject, {name, op.opId, arg.get(), val.get(), isConst});
+  Wrapped operator()(Subject* subject, Mox::GenericIf& wrapper, Op const& op,
+                     WrappedConst const& arg, Wrapped const& val) const {
+    return serve(subject, {name, op.opId, arg.get(), val.get(), wrapper});
   }
 
   char const* name;

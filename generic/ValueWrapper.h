@@ -51,7 +51,7 @@ class ValueWrapper final : public Mox::GenericIf {
       constexpr auto firstId = static_cast<unsigned>(std::get<0>(argumentRowsOf<T>).id);
       if (auto const row = static_cast<unsigned>(op.attributeId) - firstId;
           row < serversOf<T>.size()) {
-        return serversOf<T>[row](&heldValue_, op, arg, val, isConst());
+        return serversOf<T>[row](&heldValue_, *this, op, arg, val);
       }
       if (op.attributeId == Mox::AttrId::self) {
         if (auto const answer = compare(op.opId, arg.get())) return Mox::wrap(*answer, isConst());
@@ -61,6 +61,9 @@ class ValueWrapper final : public Mox::GenericIf {
   }
 
   Mox::String8 strRep() const override { return Mox::strepOf(heldValue_); }
+
+  // Checks nothing, and notifies nobody: isConst guards only attribute requests.
+  void valIs(T value) { heldValue_ = std::move(value); }
 
   using GenericIf::clone;
   Wrapped clone() override { return GenericIf_Is(heldValue_, isConst()); }

@@ -9,25 +9,14 @@ namespace {
 using Mox::Ptr;
 
 template <class E>
-inline constexpr std::nullptr_t factoryOf = nullptr;
-template <>
-inline constexpr auto factoryOf<Config> = &configFactory;
-template <>
-inline constexpr auto factoryOf<Status> = &statusFactory;
-template <>
-inline constexpr auto factoryOf<IntfConfig> = &intfConfigFactory;
-
-template <class E>
-class EntityTypeObject final : public Mox::MoxType {
+class EntityTypeObject : public Mox::MoxType {
   using Wrapper = EntityWrapper<E>;
-
-  static constexpr bool hasFactory = !std::is_null_pointer_v<decltype(factoryOf<E>)>;
 
  public:
   EntityTypeObject() : MoxType(nameOf<E>, nullptr, baseTypeOf<E>(), {}) {}
 
   Ptr<Mox::Entity> newEntity(Mox::Name const& name, Mox::Dir* directory) const override {
-    if constexpr (hasFactory) {
+    if constexpr (MadeByFactory<E>) {
       return factoryOf<E>(name);
     } else {
       return MoxType::newEntity(name, directory);
@@ -39,24 +28,10 @@ class EntityTypeObject final : public Mox::MoxType {
     return entityFromLog<E>(*in);
   }
 
-  void childAttrLogIs(Ptr<Mox::MoxAttr const> const& collection, Ptr<PtrInterface> const& child,
-                      LogOut const& out) const override {
-    bool isOwn = false;
-    forEachRow<E>([&]<class Row>([[maybe_unused]] Row row) {
-      if constexpr (Row::kind == RowKind::children) {
-        if (!collection || collection->name().view() != row.name) return;
-        announceOnParentsLog<E, Row>(child.get(), out);
-        isOwn = true;
-      }
-    });
-    if (!isOwn) baseType()->childAttrLogIs(collection, child, out);
-  }
-
   using MoxType::genericIf;
   Wrapped genericIf(Mox::GenericIf const* arguments, bool isConst) const override {
-    if constexpr (hasFactory) {
-      auto const entity = std::apply(factoryOf<E>, argumentsFrom<E>(listIn(arguments), nameOf<E>));
-      return Wrapper::GenericIf_Is(entity, false);
+    if constexpr (MadeByFactory<E>) {
+      return Wrapper::genericIfListConstructor(arguments);
     } else {
       return MoxType::genericIf(arguments, isConst);
     }
@@ -71,10 +46,31 @@ class EntityTypeObject final : public Mox::MoxType {
   }
 };
 
+// The type object of a root, which announces a child on request.
+template <class E>
+class RootTypeObject final : public EntityTypeObject<E> {
+ public:
+  void childAttrLogIs(Ptr<Mox::MoxAttr const> const& collection,
+                      Ptr<Mox::PtrInterface> const& child, LogOut const& out) const override {
+    bool isOwn = false;
+    forEachRow<E>([&]<class Row>([[maybe_unused]] Row row) {
+      if constexpr (Row::kind == RowKind::children) {
+        if (!collection || collection->name().view() != row.name) return;
+        announceOnParentsLog<E, Row>(child.get(), out);
+        isOwn = true;
+      }
+    });
+    if (!isOwn) this->baseType()->childAttrLogIs(collection, child, out);
+  }
+};
+
+template <class E>
+using TypeObjectOf = std::conditional_t<hasChildren<E>, RootTypeObject<E>, EntityTypeObject<E>>;
+
 }  // namespace
 
 #define ACCESSOR(Entity) \
-  Mox::MoxType* Entity::_fwkType() { return theTypeObject<EntityTypeObject<Entity>>(); }
+  Mox::MoxType* Entity::_fwkType() { return theTypeObject<TypeObjectOf<Entity>>(); }
 ACCESSOR(InstanceConfig)
 ACCESSOR(InstanceStatus)
 ACCESSOR(IntfConfig)

@@ -88,10 +88,9 @@ class ReactorAdapterOwner : public Base {
  protected:
   using Base::Base;
 
-  // For the constructor of the final class.
-  template <class Adapter>
-  void listenThrough(Ptr<Entity const> const& entity) {
-    adapter_ = makePtr<Adapter>(entity, this);
+  // For the constructor of the final class, with the adapter that it has made on the entity.
+  void listenThrough(Ptr<ReactorAdapter<Notifiee>> adapter, Ptr<Entity const> const& entity) {
+    adapter_ = std::move(adapter);
     Base::notifierIs(entity);
   }
 

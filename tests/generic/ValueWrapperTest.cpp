@@ -1,3 +1,4 @@
+#include "generic/ValueWrapper.h"
 #include "tests/generic/Requests.h"
 
 namespace Testing {
@@ -70,6 +71,11 @@ TEST(ValueWrapper, WritesChangeItsOwnCopyOnly) {
   EXPECT_EQ(REFUSAL(RangeException, request(name, 4, Op::write, {}, wrap(repeated(101)))),
             "InstanceName::bytes > 100 not allowed");
   EXPECT_EQ(name->as<InstanceName>().value(), repeated(100));
+
+  auto const held = Mox::makePtr<ValueWrapper<Metric>>(Metric(7), true);
+  Wrapped const clone = held->clone();
+  held->valIs(Metric(9));  // which isConst does not guard
+  EXPECT_TRUE(held->as<Metric>() == Metric(9) && clone->as<Metric>() == Metric(7));
 
   Wrapped const answer = request(wrap(md5, true), 1, Op::write, wrap(true), wrap(noAuth));
   EXPECT_TRUE(answer->as<AuthMode>() == md5 && !answer->isConst());
