@@ -155,7 +155,8 @@ class MOX_EXPORT FlowIn final : public HashMapMember {
   // Set from a piece that is refused to the next that is not.
   bool isInterrupted() const { return isInterrupted_; }
   void isInterruptedIs(bool value) { isInterrupted_ = value; }
-  // Whether the string is owed only for a local change that waits for this flow to end.
+  // Whether the string is owed only for a local change made while the peer was sending it. If the
+  // peer's string arrives whole, it replaces that change; if not, the change is sent.
   bool holdsChange() const { return holdsChange_; }
   void holdsChangeIs(bool value) { holdsChange_ = value; }
 
