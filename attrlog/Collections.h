@@ -111,7 +111,9 @@ class CollectionFlow final : public FlowedCollection {
 
   void detachChildren(EntityAdapter& adapter) const override {
     if constexpr (holdsChildren) {
-      for (Mox::Ptr<Item> const& child : membersOf(adapter)) adapter.detachChild(child.get());
+      for (Mox::Ptr<Item const> const& child : membersOf(adapter)) {
+        adapter.detachChild(const_cast<Item*>(child.get()));
+      }
     }
   }
 
@@ -136,7 +138,8 @@ class CollectionFlow final : public FlowedCollection {
       return member ? &member->value() : nullptr;
     }
   }
-  static Item const* itemOf(typename Map::Iterator const& at) { return itemOf(at.member().get()); }
+  // Only at a member.
+  static Item const* itemOf(typename Map::IteratorConst const& at) { return at.operator->(); }
 
   // Outbound
 
@@ -199,8 +202,9 @@ class CollectionFlow final : public FlowedCollection {
     using Mox::NboAttrLog::moxFlowOutBookmarkDeq;
     Map const& members = membersOf(adapter);
     if (!flow->bookmark()) adapter.sendTransactionMarker(Row::id, Transaction::transactionBegin, 0);
-    auto at = flow->bookmark() ? typename Map::Iterator(&members, moxFlowOutBookmarkDeq<Key>(flow))
-                               : members.begin();
+    auto at = flow->bookmark()
+                  ? typename Map::IteratorConst(&members, moxFlowOutBookmarkDeq<Key>(flow))
+                  : members.begin();
     auto& dirtyKeys = dirtyKeysOf(*flow);
     while (at) {
       if (auto const* const dirty = dirtyKeys[at.key()]; dirty && !dirty->value()) {
@@ -325,25 +329,27 @@ class CollectionFlow final : public FlowedCollection {
 
   // A value is marked in its record, a child in its adapter. A first state keeps its marks in the
   // notes instead, where they neither silence a child nor meet those of another link.
-  static void markStale(EntityAdapter& adapter, Member& member) {
+  static void markStale(EntityAdapter& adapter, Member const& member) {
     if (auto* const notes = notesOf(adapter)) {
       notes->try_emplace(member.fwkKey(), Note::unconfirmed);
     } else if constexpr (holdsChildren) {
-      if (auto const own = adapter.adapterOf(member)) own->flagIs(Mox::Flag::staleChild, true);
+      if (auto const own = adapter.adapterOf(const_cast<Member&>(member))) {
+        own->flagIs(Mox::Flag::staleChild, true);
+      }
     } else {
       member.moxMarkedForDeletionIs(true);
     }
   }
 
   // A child without an adapter is stale, unless a reactor has made it in answer to the sweep.
-  static bool isStale(EntityAdapter& adapter, Member& member, bool isFirstWalk) {
+  static bool isStale(EntityAdapter& adapter, Member const& member, bool isFirstWalk) {
     if (auto const* const notes = notesOf(adapter)) {
       auto const note = notes->find(member.fwkKey());
       return note != notes->end() && note->second == Note::unconfirmed &&
              !isOwedByReplica(adapter, member.fwkKey());
     }
     if constexpr (holdsChildren) {
-      auto const own = adapter.adapterOf(member);
+      auto const own = adapter.adapterOf(const_cast<Member&>(member));
       return own ? own->flag(Mox::Flag::staleChild) : isFirstWalk;
     } else {
       return member.moxMarkedForDeletion();

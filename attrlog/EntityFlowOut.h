@@ -19,7 +19,7 @@ template <class Map>
 struct DirtyKeys : FlagMapLike<Map> {
   // They go out in batches, each of the keys that were dirty when it began. So a key waits for one
   // batch at most, whatever is changed meanwhile. The next to go stands last.
-  std::vector<Mox::Ptr<typename FlagMapLike<Map>::Member>> batch;
+  std::vector<Mox::Ptr<typename FlagMapLike<Map>::Member const>> batch;
   // The collection's change counter, as the parked walk last saw it.
   std::uint32_t walkedVersion = 0;
 };

@@ -37,9 +37,9 @@ void publishTrees(Link& link) {
 void walkTrees() {
   for (auto const& demuxer : Mox::globalNboAttrLogDemuxerManager().nboDemuxerIterator()) {
     for (auto const& adapter : demuxer->reactors()) {
-      Mox::Entity* const entity = adapter->moxNotifierEntity();
-      if (auto const* const config = dynamic_cast<Config*>(entity)) dump(*config);
-      if (auto const* const status = dynamic_cast<Status*>(entity)) dump(*status);
+      Mox::Entity const* const entity = adapter->moxNotifierEntity();
+      if (auto const* const config = dynamic_cast<Config const*>(entity)) dump(*config);
+      if (auto const* const status = dynamic_cast<Status const*>(entity)) dump(*status);
     }
   }
 }

@@ -44,7 +44,14 @@ class CollectionCursor final : public Cursor {
   bool isAtMember() const override { return static_cast<bool>(at_); }
   void advance() override { at_.advance(); }
   Wrapped key() const override { return Mox::wrap(at_.key(), true); }
-  Wrapped member(bool isConst) const override { return wrapResult(*at_, isConst); }
+  // A wrapper that is not const has a mutable entity, and hands out its children as such.
+  Wrapped member(bool isConst) const override {
+    if constexpr (EntityType<Item>) {
+      return wrapResult(Mox::Ptr<Item>(const_cast<Item*>(at_.member().get())), isConst);
+    } else {
+      return wrapResult(*at_, isConst);
+    }
+  }
 
  private:
   Mox::Ptr<E const> entity_;  // the wrapper may be given another entity while the walk goes on

@@ -74,8 +74,8 @@ template <class Node, class Key, class Value>
 class HashMap : public HashMapGeneric {
  public:
   using Member = Node;
-  using IteratorConst = BaseIteratorConst<HashMap, Node, Key>;
-  using Iterator = IteratorConst;
+  using IteratorConst = MemberIterator<HashMap, Node, Key>;
+  using Iterator = MemberIterator<HashMap, Node, Key, Node>;
 
   HashMap() = default;
   ~HashMap() { emptyAllBucketsG(moxVTable()); }
@@ -101,11 +101,13 @@ class HashMap : public HashMapGeneric {
     return member;
   }
 
-  Iterator begin() const { return Iterator(this); }
-  Iterator end() const { return {}; }
+  IteratorConst begin() const { return IteratorConst(this); }
+  IteratorConst end() const { return {}; }
+  Iterator begin() { return Iterator(this); }
+  Iterator end() { return {}; }
 
  private:
-  friend Iterator;
+  friend BaseIteratorConst<HashMap, Node, Key>;
 
   struct HashMapVTable final : HashMapVTableGeneric {
     std::uint32_t hash(PtrInterface const* member) const override {

@@ -33,7 +33,7 @@ class LinkQueue : public BaseCollection {
     Ptr<Entry> next_;
   };
 
-  using IteratorConst = BaseIteratorConst<LinkQueue, Entry, Key>;
+  using IteratorConst = MemberIterator<LinkQueue, Entry, Key>;
 
   LinkQueue() = default;
   explicit LinkQueue(Key firstKey) : nextKey_(firstKey) {}
@@ -80,7 +80,7 @@ class LinkQueue : public BaseCollection {
   IteratorConst end() const { return {}; }
 
  private:
-  friend IteratorConst;
+  friend BaseIteratorConst<LinkQueue, Entry, Key>;
 
   Entry* first() const { return head_.get(); }
   Entry* next(Entry& entry) const { return entry.next_.get(); }

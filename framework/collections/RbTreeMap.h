@@ -63,8 +63,8 @@ template <class Node, class Key, class Value>
 class RbTreeMap : public RbTreeMapGeneric {
  public:
   using Member = Node;
-  using IteratorConst = BaseIteratorConst<RbTreeMap, Node, Key>;
-  using Iterator = IteratorConst;
+  using IteratorConst = MemberIterator<RbTreeMap, Node, Key>;
+  using Iterator = MemberIterator<RbTreeMap, Node, Key, Node>;
 
   // Null if no member has the key. Takes no reference.
   Node* operator[](Key const& key) const {
@@ -92,11 +92,13 @@ class RbTreeMap : public RbTreeMapGeneric {
     return member;
   }
 
-  Iterator begin() const { return Iterator(this); }
-  Iterator end() const { return {}; }
+  IteratorConst begin() const { return IteratorConst(this); }
+  IteratorConst end() const { return {}; }
+  Iterator begin() { return Iterator(this); }
+  Iterator end() { return {}; }
 
  private:
-  friend Iterator;
+  friend BaseIteratorConst<RbTreeMap, Node, Key>;
 
   static Key const& keyOf(Link const* member) { return static_cast<Node const*>(member)->fwkKey(); }
 

@@ -156,5 +156,52 @@ TEST(Values, PrefixSegmentsKeepPrefixOrder) {
   EXPECT_EQ(core.srPrefixSegments(IpGenPrefix("8.0.0.0/8")), PrefixSegment());
 }
 
+// A walk hands out members as const as their owner, and a record only ever as const: its value
+// is changed by key, which tells the reactors.
+template <class Owner>
+using ChildOfWalk = decltype(*std::declval<Owner&>().intfConfig().begin());
+template <class Owner>
+concept ChangesASegmentSilently = requires(Owner& core, PrefixSegment const& value) {
+  core.srPrefixSegments().begin().member()->valueIs(value);
+};
+template <class Iterator>
+concept RemovesFromV6By = requires(InstanceConfig& core, Iterator& at) {
+  core.redistributeConfigV6Del(at);
+};
+static_assert(std::is_same_v<ChildOfWalk<Config const>, Ptr<IntfConfig const>>);
+static_assert(std::is_same_v<ChildOfWalk<Config>, Ptr<IntfConfig>>);
+static_assert(std::is_same_v<decltype(std::declval<Config const&>().intfConfig().begin().member()),
+                             Ptr<IntfConfig const>>);
+static_assert(!ChangesASegmentSilently<InstanceConfig const> &&
+              !ChangesASegmentSilently<InstanceConfig>);
+static_assert(RemovesFromV6By<InstanceConfig::RedistributeConfigV6Map::Iterator> &&
+              !RemovesFromV6By<InstanceConfig::RedistributeConfigV6Map::IteratorConst>);
+
+TEST(Walks, YieldChildrenOfTheirOwnThatChangeAsTheirOwnerMay) {
+  auto const config = configFactory("isis");
+  Lines heard;
+  std::vector<Ptr<OnMetric>> reactors;
+  for (char const* name : {"Ethernet1", "Ethernet2"}) {
+    reactors.push_back(attach<OnMetric>(config->intfConfigIs(name), Hold::strong,
+                                        [&heard, name] { heard.emplace_back(name); }));
+  }
+  auto const& first = *config->intfConfig().begin();                   // outlives the iterator
+  EXPECT_TRUE(first->parent() == config && first->references() == 3);  // with map and reactor
+
+  for (Ptr<IntfConfig> const& intf : config->intfConfig()) intf->metricIs(Metric(20));
+  EXPECT_THAT(heard, testing::UnorderedElementsAre("Ethernet1", "Ethernet2"));
+  Config const& reader = *config;
+  for (Ptr<IntfConfig const> const& intf : reader.intfConfig()) {
+    EXPECT_EQ(intf->metric(), Metric(20));
+  }
+
+  auto const core = config->instanceConfigIs("core", "default");
+  core->redistributeConfigV4Is(redistribute(1, "four"));
+  core->redistributeConfigV6Is(redistribute(1, "six"));
+  auto at = core->redistributeConfigV6().begin();
+  EXPECT_EQ(core->redistributeConfigV6Del(at), redistribute(1, "six"));
+  EXPECT_EQ(core->redistributeConfigV4(RouteProto{1}), redistribute(1, "four"));
+}
+
 }  // namespace
 }  // namespace Testing
