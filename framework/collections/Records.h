@@ -7,9 +7,10 @@
 
 namespace Mox {
 
-// A value that carries its own key, which it offers as fwkKey().
+// A value that carries its own key, which it offers as fwkKey(). A collection derives a record of
+// its own from it, so that its map and iterators are its own too.
 template <class Links, class T>
-class ValueRecord final : public Links {
+class ValueRecord : public Links {
  public:
   using Value = T;
 

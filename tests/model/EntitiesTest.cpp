@@ -157,7 +157,7 @@ TEST(Values, PrefixSegmentsKeepPrefixOrder) {
 }
 
 // A walk hands out members as const as their owner, and a record only ever as const: its value
-// is changed by key, which tells the reactors.
+// is changed by key, which tells the reactors. Each collection has iterators of its own.
 template <class Owner>
 using ChildOfWalk = decltype(*std::declval<Owner&>().intfConfig().begin());
 template <class Owner>
@@ -168,6 +168,10 @@ template <class Iterator>
 concept RemovesFromV6By = requires(InstanceConfig& core, Iterator& at) {
   core.redistributeConfigV6Del(at);
 };
+template <class Iterator>
+concept RemovesV6NodeSegmentBy = requires(IntfStatus& intf, Iterator& at) {
+  intf.srV6NodeSegmentsDel(at);
+};
 static_assert(std::is_same_v<ChildOfWalk<Config const>, Ptr<IntfConfig const>>);
 static_assert(std::is_same_v<ChildOfWalk<Config>, Ptr<IntfConfig>>);
 static_assert(std::is_same_v<decltype(std::declval<Config const&>().intfConfig().begin().member()),
@@ -175,7 +179,11 @@ static_assert(std::is_same_v<decltype(std::declval<Config const&>().intfConfig()
 static_assert(!ChangesASegmentSilently<InstanceConfig const> &&
               !ChangesASegmentSilently<InstanceConfig>);
 static_assert(RemovesFromV6By<InstanceConfig::RedistributeConfigV6Map::Iterator> &&
-              !RemovesFromV6By<InstanceConfig::RedistributeConfigV6Map::IteratorConst>);
+              !RemovesFromV6By<InstanceConfig::RedistributeConfigV6Map::IteratorConst> &&
+              !RemovesFromV6By<InstanceConfig::RedistributeConfigV4Map::Iterator> &&
+              !RemovesFromV6By<InstanceConfig::RedistributeConfigMap::Iterator>);
+static_assert(RemovesV6NodeSegmentBy<IntfStatus::SrV6NodeSegmentsMap::Iterator> &&
+              !RemovesV6NodeSegmentBy<IntfStatus::SrNodeSegmentsMap::Iterator>);
 
 TEST(Walks, YieldChildrenOfTheirOwnThatChangeAsTheirOwnerMay) {
   auto const config = configFactory("isis");
