@@ -18,7 +18,9 @@ class ValueRecord : public Links {
 
   auto const& fwkKey() const { return value_.fwkKey(); }
   T const& value() const { return value_; }
-  // The key must stay what it is.
+
+ protected:
+  // For the owner of the collection, which tells of the change. The key must stay what it is.
   void valueIs(T const& value) { value_ = value; }
 
  private:

@@ -164,6 +164,10 @@ template <class Owner>
 concept ChangesASegmentSilently = requires(Owner& core, PrefixSegment const& value) {
   core.srPrefixSegments().begin().member()->valueIs(value);
 };
+template <class Record>
+concept ChangesSilently = requires(Record& record, typename Record::Value const& value) {
+  record.valueIs(value);
+};
 template <class Iterator>
 concept RemovesFromV6By = requires(InstanceConfig& core, Iterator& at) {
   core.redistributeConfigV6Del(at);
@@ -178,6 +182,9 @@ static_assert(std::is_same_v<decltype(std::declval<Config const&>().intfConfig()
                              Ptr<IntfConfig const>>);
 static_assert(!ChangesASegmentSilently<InstanceConfig const> &&
               !ChangesASegmentSilently<InstanceConfig>);
+static_assert(!ChangesSilently<InstanceConfig::MoxSrPrefixSegments> &&
+              !ChangesSilently<InstanceConfig::MoxRedistributeConfig> &&
+              !ChangesSilently<IntfStatus::MoxSrNodeSegments>);
 static_assert(RemovesFromV6By<InstanceConfig::RedistributeConfigV6Map::Iterator> &&
               !RemovesFromV6By<InstanceConfig::RedistributeConfigV6Map::IteratorConst> &&
               !RemovesFromV6By<InstanceConfig::RedistributeConfigV4Map::Iterator> &&
