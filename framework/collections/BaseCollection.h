@@ -68,9 +68,9 @@ class BaseIteratorConst {
   // At the end.
   BaseIteratorConst() = default;
   // At the start member, or at the first if it is null. A null collection counts as empty.
-  explicit BaseIteratorConst(Collection const* collection, Node* start = nullptr)
+  explicit BaseIteratorConst(Collection const* collection, Node const* start = nullptr)
       : collection_(collection) {
-    if (collection) moveTo(start ? start : collection->first());
+    if (collection) moveTo(start ? const_cast<Node*>(start) : collection->first());
   }
   // At the first member that does not come before the key.
   BaseIteratorConst(Collection const* collection, Key const& key) : collection_(collection) {
@@ -127,7 +127,8 @@ class MemberIterator
   using pointer = std::conditional_t<IsRecord<Node>, std::remove_reference_t<reference>*, Held*>;
 
   MemberIterator() = default;
-  explicit MemberIterator(Owner* collection) : Base(collection) {}
+  explicit MemberIterator(Owner* collection, Node const* start = nullptr)
+      : Base(collection, start) {}
   MemberIterator(Owner* collection, Key const& key) : Base(collection, key) {}
 
   // Null at the end.

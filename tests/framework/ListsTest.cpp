@@ -41,7 +41,7 @@ TEST(LinkQueue, ACopyIsIndependentAndALongQueueGoesQuietly) {
 TEST(LinkQueue, AnIteratorStartsAtItsStartEntryOrAtTheHead) {
   using Iterator = LinkQueue<int>::IteratorConst;
   LinkQueue<int> const queue{1, 2, 3};
-  LinkQueue<int>::Entry* const second = (++queue.begin()).member().get();
+  LinkQueue<int>::Entry const* const second = (++queue.begin()).member().get();
   EXPECT_THAT(std::vector<int>(Iterator(&queue, second), queue.end()), ElementsAre(2, 3));
   EXPECT_THAT(std::vector<int>(Iterator(&queue, nullptr), queue.end()), ElementsAre(1, 2, 3));
 }
