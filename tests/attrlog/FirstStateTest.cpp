@@ -58,6 +58,23 @@ TEST_P(FirstState, DoesNotOverwriteAReactorsAnswerButLaterChangesDo) {
   EXPECT_TRUE(link->settle() == 0 && mirrored->metricV6() == Metric(30));
 }
 
+TEST_P(FirstState, KeepsWhatAReactorAddsToAnInstanceThatWasJustAnnounced) {
+  struct Adder : Config::Notifiee {
+    using Notifiee::onInstanceConfig;
+    void onInstanceConfig(InstanceName key) override {
+      if (auto const instance = notifier()->instanceConfig(key)) {
+        instance->srPrefixSegmentsIs(segment("10.0.0.0/8", 5));
+      }
+    }
+  };
+  link->settle();
+  auto const adder = attach<Adder>(mirror, Hold::strong);
+  auto const core = config->instanceConfigIs("core", "red");
+  core->srPrefixSegmentsIs(segment("11.0.0.0/8"));
+  EXPECT_TRUE(endsEqual());
+  EXPECT_EQ(core->srPrefixSegments("10.0.0.0/8").index(), 5U);
+}
+
 TEST_P(FirstState, LeavesTheKeysThatWereChangedAndBringsTheOthersInLine) {
   auto const core = config->instanceConfigIs("core", "red");
   for (char const* prefix : {"1.0.0.0/8", "2.0.0.0/8", "3.0.0.0/8"}) {
