@@ -14,8 +14,15 @@ namespace Mox {
 // Changes made on the replica are written back. The host carries the bytes between the two, intact
 // and in order. After a lost connection, make two new endpoints and give each its old trees.
 //
-// Changes that cross on the way are not arbitrated, and leave the two ends different. That includes
-// a change to an entity whose first state is still to arrive from the peer.
+// While each attribute and each key has one writer, all ends are equal once the links are idle,
+// whenever the changes were made, along a chain of endpoints too. A change that a replica makes to
+// an entity after its announcement has arrived is kept. One made before may be overwritten by the
+// source's state, but then at every end, so the writer of a tree is best its source. Two changes of
+// one attribute or key that cross on the way are not arbitrated, and may leave the ends different
+// until they connect anew.
+//
+// A peer that takes no output costs about 100 bytes for each key ever changed, deleted ones too.
+// Drop a peer that stays stalled, and connect it anew.
 //
 // A setter cannot report that its change was refused or could not be sent, so pump() and
 // giveInput() do: each first does its work, and then raises whatever has failed since either was
