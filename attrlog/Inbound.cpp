@@ -145,8 +145,11 @@ void EntityAdapter::bindChild(Mox::Entity& child) {
   auto const adapter = child.moxNboAttrLogSaIs(childFlags(), childDepth, out, msgChannel());
   bool const hadOwnId = adapter->entityId().isSet() && !adapter->hasUnifiedEntityId();
   adapter->doEntityIdIs(in.nextEntityId(), Mox::demuxFor(&in), true);
-  // The two ends' announcements may have crossed. One of them is enough to look into that.
-  if (hadOwnId && adapter->hasUnifiedEntityId() && !isAtReplica()) firstState_.doubt();
+  // The two ends' announcements may have crossed, and with them what both had changed by then. One
+  // end is enough to look into that. What they change later crosses nothing.
+  if (hadOwnId && adapter->hasUnifiedEntityId() && !isAtReplica() && firstState_.isContested()) {
+    firstState_.doubt();
+  }
   if (!entityId().isSet()) in.overwriteEntityId(entityId());
   adapter->flagIs(Flag::staleChild, false);
 }

@@ -156,6 +156,22 @@ TEST_P(FirstState, IsNotAwaitedFromAnEndThatMadeTheSameChild) {
   EXPECT_TRUE(endsEqual() && there->metric() == Metric(30));
 }
 
+TEST_P(FirstState, IsNotRepeatedLongAfterAnnouncementsHaveCrossed) {
+  config->intfConfigIs("Loopback0");
+  connect();
+  Link::carry(*link->source, *link->replica);  // the root's announcement alone
+  mirror->intfConfigIs("Loopback0");
+  link->source->pump();
+  carryBack();
+  EXPECT_TRUE(endsEqual());
+
+  mirror->intfConfigIs("Ethernet1");
+  link->settle();
+  config->intfConfigIs("Ethernet2");
+  EXPECT_EQ(link->settle(), 0U);
+  EXPECT_EQ(dump(*mirror), dump(*config));
+}
+
 // What the leaf changed while the middle was cut off is lost. The middle passes the source's state
 // on, and the leaf's next change crosses that.
 TEST_P(FirstState, ThatIsPassedOnDoesNotOverwriteALeafsChange) {
