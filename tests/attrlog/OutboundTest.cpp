@@ -123,6 +123,31 @@ TEST(Outbound, AnAdapterThatMayNotSendNeitherSendsNorRemembers) {
   }
 }
 
+// What a pass could not send while the adapter was muted arrives once it is not.
+TEST(Outbound, AMutedAdapterStillOwesItsFullStateAndItArrives) {
+  auto const config = configFactory("isis");
+  auto const intf = config->intfConfigIs("Ethernet1");
+  intf->metricIs(Metric(20));
+  intf->authKeyL1Is("one");
+  intf->authKeyL2Is("two");
+  Link link({.bufferBytes = oneMessage});
+  link.source->rootIs(config);
+  Mox::Entity::MoxNboAttrLogSa* adapter = nullptr;
+  while (!(adapter = intf->findStreamAdapter([](auto const&) { return true; }))) link.step();
+  ASSERT_TRUE(adapter->flowOut());  // its full state, owed
+  adapter->flagIs(Flag::muted, true);
+  for (int pass = 0; pass < 3; ++pass) link.step();
+  adapter->flagIs(Flag::muted, false);
+  link.settle();
+
+  auto const mirrored =
+      Mox::dynamicPtrCast<Config>(link.replica->root("isis"))->intfConfig("Ethernet1");
+  ASSERT_TRUE(mirrored);
+  EXPECT_EQ(mirrored->metric(), Metric(20));
+  EXPECT_EQ(mirrored->authKeyL1(), "one");
+  EXPECT_EQ(mirrored->authKeyL2(), "two");
+}
+
 TEST(Outbound, AReadOnlyAdapterRefusesUnlessItMayBeConverted) {
   Bench log;
   auto const intf = intfConfigFactory("Ethernet1");
