@@ -9,7 +9,7 @@ build = cmake --preset $(1) --log-level=WARNING && cmake --build --preset $(1) -
 sources = $(shell find $(1) -name '*.h' -o -name '*.cpp' -o -name Isis)
 library := framework platform model attrlog generic registration
 
-.PHONY: demo demo-mixed test simulate bench fuzz lint clean
+.PHONY: demo demo-mixed test threads simulate bench fuzz lint clean
 .NOTPARALLEL:
 
 demo:
@@ -31,6 +31,12 @@ test:
 	ctest --preset native -j $(JOBS)
 	$(call build,i386)
 	ctest --preset i386 -j $(JOBS)
+
+# The tests that run two threads at once, under ThreadSanitizer.
+threads:
+	@$(need) libgtest-dev libgmock-dev
+	$(call build,tsan) --target thread-tests
+	build/tsan/tests/thread-tests
 
 # The replication simulation alone, for SEEDS=first,count.
 simulate:

@@ -83,6 +83,7 @@ class TypeDescription {
     type.hasGenericIfSupportIs(true);
     TypeDescription(reactor, type).addAttributes<T>();
     if (std::is_enum_v<T> || SimpleValue<T>) type.valAttrIs(type.attrScope().attr("value").get());
+    type.immortalize();
     reactor.handleScopeExit();
   }
 

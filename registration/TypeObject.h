@@ -30,6 +30,7 @@ Mox::MoxType* theTypeObject() {
   if (instance) return instance;  // registration has come through here, and made it
   instance = new TypeObject;
   instance->isNondestructingIs(true);
+  instance->immortalize();
   if (instance->baseType()) instance->baseType()->derivedTypeQEnq(instance);
   return instance;
 }

@@ -14,7 +14,9 @@ class MoxType;
 // The count word and the allocator of counted objects.
 class MOX_EXPORT VFPtrInterface {
  public:
-  // While set, references are counted atomically. Nothing else becomes safe to share.
+  // While set, references are counted atomically, so that one tree's objects may be shared by
+  // threads. Nothing else becomes safe to share. What lives as long as the process is shared by
+  // all threads in any case, since it is not counted at all (see immortalize).
   static bool enableThreadSafePointers;
 
   // NOLINTNEXTLINE(misc-new-delete-overloads): its partner is the sized form below
@@ -29,6 +31,8 @@ class MOX_EXPORT VFPtrInterface {
   static constexpr std::uint32_t notificationActiveBit = 1U << 29;
   static constexpr std::uint32_t beingDestroyedBit = 1U << 30;
   static constexpr std::uint32_t markedForDeletionBit = 1U << 31;
+  // Both flags at once, which no mortal object has for longer than its destruction.
+  static constexpr std::uint32_t immortalBits = beingDestroyedBit | markedForDeletionBit;
 
   std::uint32_t countWord() const { return countWord_; }
   std::uint32_t references() const { return countWord_ & referenceMask; }
@@ -37,25 +41,44 @@ class MOX_EXPORT VFPtrInterface {
 
   void referencesInc(unsigned /*unused*/ = 0) const noexcept { increment(countWord_); }
 
-  // Adds one to a count, as the switch above asks.
+  // An immortal object is never counted again and never destroyed, so any thread may take and drop
+  // references to it without a lock. This is for what lives as long as the process, such as type
+  // objects; the thread that makes one calls this before anything else can reach it.
+  void immortalize() const noexcept {
+    if (!isImmortal()) countWord_ |= immortalBits;
+  }
+  bool isImmortal() const noexcept { return isImmortal(countWord_); }
+
+  // Adds one to a count, as the switch above asks. String data is counted by these too.
   static void increment(std::uint32_t& count) noexcept {
-    enableThreadSafePointers ? incrementAtomically(count) : ++count;
+    if (enableThreadSafePointers) {
+      incrementAtomically(count);
+    } else if (!isImmortal(count)) {
+      ++count;
+    }
+  }
+  static bool isImmortal(std::uint32_t count) noexcept {
+    return (count & immortalBits) == immortalBits;
   }
 
  protected:
   VFPtrInterface() = default;
   ~VFPtrInterface() = default;
 
+  // An immortal's word stays as it is, and keeps it alive.
   std::uint32_t decrement() const noexcept {
-    return enableThreadSafePointers ? decrementAtomically(countWord_) : --countWord_;
+    if (enableThreadSafePointers) return decrementAtomically(countWord_);
+    return isImmortal() ? countWord_ : --countWord_;
   }
 
   void countBitsIs(std::uint32_t bits, bool set) const {
+    if (isImmortal()) return;
     countWord_ = set ? countWord_ | bits : countWord_ & ~bits;
   }
 
  private:
-  // Out of line, which keeps the usual case small enough to be inlined everywhere.
+  // Out of line, which keeps the usual case small enough to be inlined everywhere. Both leave the
+  // count of an immortal as it is.
   [[gnu::cold]] static std::uint32_t incrementAtomically(std::uint32_t& count) noexcept;
   [[gnu::cold]] static std::uint32_t decrementAtomically(std::uint32_t& count) noexcept;
 
@@ -81,7 +104,9 @@ class MOX_EXPORT PtrInterface : public VFPtrInterface {
   virtual ~PtrInterface() = default;
 
   bool hasNotificationActive() const { return (countWord() & notificationActiveBit) != 0; }
-  bool isNondestructing() const { return (countWord() & topByte) == nondestructingBias; }
+  bool isNondestructing() const {
+    return isImmortal() || (countWord() & topByte) == nondestructingBias;
+  }
   bool moxMarkedForDeletion() const { return (countWord() & markedForDeletionBit) != 0; }
   void moxMarkedForDeletionIs(bool marked) const { countBitsIs(markedForDeletionBit, marked); }
 

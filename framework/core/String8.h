@@ -43,6 +43,15 @@ class MOX_EXPORT String8 {
   }
   ~String8() { release(data_); }
 
+  // Data that is immortal is never counted or freed, like an immortal object, and may be shared by
+  // every thread. A string that lives as long as the process, such as the name of a type or of an
+  // attribute, is made so before it is shared.
+  void immortalize() const noexcept {
+    if (data_ && !VFPtrInterface::isImmortal(data_->count)) {
+      data_->count |= VFPtrInterface::immortalBits;
+    }
+  }
+
   std::uint32_t bytes() const noexcept { return data_ ? data_->length : 0; }
   bool empty() const noexcept { return data_ == nullptr; }
   // Always followed by a NUL. Valid while any copy of the string lives.
@@ -79,11 +88,12 @@ class MOX_EXPORT String8 {
 
   static Data* init(std::string_view head, std::string_view tail);
   static void dispose(Data* data) noexcept;
-  // Always atomic, whatever the switch of the counted objects says.
+  // Atomically whatever the switch. An immortal's count stays as it is.
   static void release(Data* data) noexcept {
-    if (data && std::atomic_ref(data->count).fetch_sub(1, std::memory_order_acq_rel) == 1) {
-      dispose(data);
-    }
+    if (!data) return;
+    std::atomic_ref const count(data->count);
+    if (VFPtrInterface::isImmortal(count.load(std::memory_order_relaxed))) return;
+    if (count.fetch_sub(1, std::memory_order_acq_rel) == 1) dispose(data);
   }
   // The new data is taken before the old is released, which may be its only other holder. The data
   // already held changes no count.

@@ -42,6 +42,9 @@ class MOX_EXPORT MoxAttr : public HashMapMember {
 
   explicit MoxAttr(Description description);
 
+  // Makes the description immortal, with its names and the attributes of its scope.
+  void immortalize() const;
+
   Description const& description() const { return description_; }
   Name const& name() const { return description_.name; }
   Name const& fwkKey() const { return description_.name; }

@@ -17,7 +17,8 @@ class In;
 }
 
 // A type object: all that is known of one type at run time, and the way to make and to wrap its
-// values. Each type has one, which lives until the process ends; compare them by address.
+// values. Each type has one, which lives until the process ends and is immortal, so that every
+// thread may use it; compare them by address.
 class MOX_EXPORT MoxType : public PtrInterface {
  public:
   struct MoxTypeFlags {
@@ -29,6 +30,11 @@ class MOX_EXPORT MoxType : public PtrInterface {
 
   MoxType(Name name, MoxType* scopeType, MoxType* baseType, MoxTypeFlags const& flags);
   ~MoxType() override;
+
+  // Makes the type object immortal with all that it holds: its attributes, their entries in the
+  // queue and every name. Called once the type has all its attributes, and again after any more
+  // are added; an attribute that leaves afterwards is never freed.
+  void immortalize() const;
 
   // The registry. Finds a type by its full name, such as "Routing::Isis::Metric"; null if none.
   static MoxType* typeNode(Name const& fullName);

@@ -14,12 +14,18 @@ void VFPtrInterface::operator delete(void* memory, std::size_t /*size*/) noexcep
   ::operator delete(memory);
 }
 
+// An object becomes immortal before it is shared, so a plain load tells it apart.
+
 std::uint32_t VFPtrInterface::incrementAtomically(std::uint32_t& count) noexcept {
-  return std::atomic_ref(count).fetch_add(1, std::memory_order_relaxed) + 1;
+  std::atomic_ref const word(count);
+  std::uint32_t const old = word.load(std::memory_order_relaxed);
+  return isImmortal(old) ? old : word.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 std::uint32_t VFPtrInterface::decrementAtomically(std::uint32_t& count) noexcept {
-  return std::atomic_ref(count).fetch_sub(1, std::memory_order_acq_rel) - 1;
+  std::atomic_ref const word(count);
+  std::uint32_t const old = word.load(std::memory_order_relaxed);
+  return isImmortal(old) ? old : word.fetch_sub(1, std::memory_order_acq_rel) - 1;
 }
 
 void PtrInterface::isNondestructingIs(bool nondestructing) {

@@ -59,6 +59,7 @@ MoxType* newValueType(char const* fullName) {
   } else if constexpr (std::is_same_v<T, String8>) {
     addAttribute(type, "value", AttrId::stringValue, type);
   }
+  type->immortalize();
   return type;
 }
 
@@ -74,6 +75,7 @@ MoxType* newEntityType() {
   addAttribute(type, "name", AttrId::name, Name::_fwkType());
   addAttribute(type, "moxNboAttrLogSaForMsgChannel", AttrId::moxNboAttrLogSaForMsgChannel,
                PtrInterface::_fwkType());
+  type->immortalize();
   return type;
 }
 
@@ -95,7 +97,11 @@ MoxType* Name::_fwkType() { return valueType<Name>("Mox::Name"); }
 MoxType* GenericIf::List::_fwkType() { return valueType<List, List_>("Mox::GenericIf::List"); }
 
 MoxType* PtrInterface::_fwkType() {
-  static MoxType* const type = newType<MoxType>("Mox::PtrInterface", sizeof(PtrInterface));
+  static MoxType* const type = [] {
+    MoxType* const made = newType<MoxType>("Mox::PtrInterface", sizeof(PtrInterface));
+    made->immortalize();
+    return made;
+  }();
   return type;
 }
 MoxType* PtrInterface::fwkType() const { return _fwkType(); }

@@ -6,6 +6,17 @@ namespace Mox {
 
 MoxAttr::MoxAttr(Description description) : description_(std::move(description)) {}
 
+void MoxAttr::immortalize() const {
+  PtrInterface::immortalize();
+  description_.name.immortalize();
+  description_.keyName.immortalize();
+  for (auto const* names : {&description_.constructorArgNames, &description_.constructorArgTypes}) {
+    for (Name const& name : *names) name.immortalize();
+  }
+  if (description_.keyAttr) description_.keyAttr->immortalize();
+  for (Ptr<MoxAttr> const& member : members_) member->immortalize();
+}
+
 Ptr<MoxAttr> MoxAttr::copyFor(MoxType* derivedType) const {
   auto copy = makePtr<MoxAttr>(description_);
   copy->description_.owner = derivedType;

@@ -25,6 +25,20 @@ MoxType::MoxType(Name name, MoxType* scopeType, MoxType* baseType, MoxTypeFlags 
 
 MoxType::~MoxType() = default;
 
+void MoxType::immortalize() const {
+  PtrInterface::immortalize();
+  name_.immortalize();
+  fullName_.immortalize();
+  for (auto const* names : {&constructorArgNames_, &constructorArgTypes_}) {
+    for (Name const& name : *names) name.immortalize();
+  }
+  attrScope_->immortalize();
+  for (auto entry = attributes_.begin(); entry; ++entry) {
+    entry.member()->immortalize();
+    (*entry)->immortalize();
+  }
+}
+
 MoxType* MoxType::typeNode(Name const& fullName) {
   auto const entry = typesByFullName().find(fullName);
   return entry == typesByFullName().end() ? nullptr : entry->second;
@@ -33,6 +47,7 @@ MoxType* MoxType::typeNode(Name const& fullName) {
 void MoxType::typeNodeIs(MoxType const* type, Name const& fullName) {
   typesByFullName().insert_or_assign(fullName, const_cast<MoxType*>(type));
   type->fullName_ = fullName;
+  if (type->isImmortal()) fullName.immortalize();
 }
 
 void MoxType::refuse(char const* what) const {

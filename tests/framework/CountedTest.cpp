@@ -83,6 +83,24 @@ TEST(Counted, TheSwitchMakesCountingSafeAcrossThreads) {
   EXPECT_TRUE(node->references() == 1 && deaths == 0 && string == "shared");
 }
 
+// Held by a static, as an immortal is meant to be.
+TEST(Counted, AnImmortalIsNeitherCountedNorDestroyedInEitherMode) {
+  static int deaths = 0;
+  static Node* const node = makePtr<Node>(deaths).release();
+  node->immortalize();
+  std::uint32_t const word = node->countWord();
+  for (bool const threadSafe : {false, true}) {
+    VFPtrInterface::enableThreadSafePointers = threadSafe;
+    ScopeExit const off([] { VFPtrInterface::enableThreadSafePointers = false; });
+    Ptr<Node> const copy = node;
+    node->moxMarkedForDeletionIs(false);
+    node->isNondestructingIs(false);
+    Ptr<Node>::adopt(node).reset();
+    EXPECT_EQ(node->countWord(), word);
+  }
+  EXPECT_TRUE(deaths == 0 && node->isImmortal() && node->isNondestructing());
+}
+
 TEST(Counted, ValidPtrRefusesNull) {
   EXPECT_EQ(REFUSAL(RangeException, ValidPtr<PtrInterface>(nullptr)), "null ValidPtr");
 }
