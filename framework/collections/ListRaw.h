@@ -96,7 +96,7 @@ class SnapshotIterator {
   }
 
  private:
-  void releaseCurrent() { (*at_++)->referencesDec(); }
+  void releaseCurrent() { Ptr<T>::adopt(*at_++).reset(); }
 
   std::array<T*, inlineCapacity> inline_;
   std::unique_ptr<T*[]> spilled_;

@@ -19,7 +19,7 @@ class Ptr {
   constexpr Ptr() noexcept = default;
   constexpr Ptr(std::nullptr_t) noexcept {}
   Ptr(T* object) noexcept : object_(object) {
-    if (object_) object_->referencesInc();
+    if (object_) countUp();
   }
   Ptr(Ptr const& other) noexcept : Ptr(other.object_) {}
   Ptr(Ptr&& other) noexcept : object_(other.release()) {}
@@ -32,7 +32,7 @@ class Ptr {
   noexcept : object_(other.release()) {}
 
   ~Ptr() {
-    if (object_) object_->referencesDec();
+    if (object_) countDown();
   }
 
   // The old object is released last: it may be the only other holder of the new one.
@@ -71,6 +71,21 @@ class Ptr {
   }
 
  private:
+  void countUp() const noexcept {
+    if constexpr (T::mayBeImmortal) {
+      object_->referencesInc();
+    } else {
+      object_->mortalReferencesInc();
+    }
+  }
+  void countDown() const noexcept {
+    if constexpr (T::mayBeImmortal) {
+      object_->referencesDec();
+    } else {
+      object_->mortalReferencesDec();
+    }
+  }
+
   T* object_ = nullptr;
 };
 

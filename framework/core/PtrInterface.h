@@ -31,44 +31,52 @@ class MOX_EXPORT VFPtrInterface {
   static constexpr std::uint32_t notificationActiveBit = 1U << 29;
   static constexpr std::uint32_t beingDestroyedBit = 1U << 30;
   static constexpr std::uint32_t markedForDeletionBit = 1U << 31;
-  // Both flags at once, which no mortal object has for longer than its destruction.
-  static constexpr std::uint32_t immortalBits = beingDestroyedBit | markedForDeletionBit;
+  // Every bit set: no counted object comes near it, and a release never finds it zero.
+  static constexpr std::uint32_t immortalWord = 0xFFFFFFFF;
 
   std::uint32_t countWord() const { return countWord_; }
   std::uint32_t references() const { return countWord_ & referenceMask; }
   // From the release of the last reference on, whatever is taken and released meanwhile.
   bool isBeingDestroyed() const { return (countWord_ & beingDestroyedBit) != 0; }
 
-  void referencesInc(unsigned /*unused*/ = 0) const noexcept { increment(countWord_); }
+  [[gnu::always_inline]] void referencesInc(unsigned /*unused*/ = 0) const noexcept {
+    increment(countWord_);
+  }
+  // The same, for an object that cannot be immortal.
+  [[gnu::always_inline]] void mortalReferencesInc() const noexcept { increment(countWord_, false); }
 
   // An immortal object is never counted again and never destroyed, so any thread may take and drop
   // references to it without a lock. This is for what lives as long as the process, such as type
   // objects; the thread that makes one calls this before anything else can reach it.
   void immortalize() const noexcept {
-    if (!isImmortal()) countWord_ |= immortalBits;
+    if (!isImmortal()) countWord_ = immortalWord;
   }
   bool isImmortal() const noexcept { return isImmortal(countWord_); }
+  // False in a class whose objects all belong to a tree: Ptr counts them without asking.
+  static constexpr bool mayBeImmortal = true;
 
-  // Adds one to a count, as the switch above asks. String data is counted by these too.
-  static void increment(std::uint32_t& count) noexcept {
+  // Adds one to a count, as the switch above asks, unless it asks and finds an immortal. String
+  // data is counted by these too.
+  [[gnu::always_inline]] static void increment(std::uint32_t& count, bool asks = true) noexcept {
     if (enableThreadSafePointers) {
       incrementAtomically(count);
-    } else if (!isImmortal(count)) {
+    } else if (!asks || !isImmortal(count)) [[likely]] {
       ++count;
     }
   }
-  static bool isImmortal(std::uint32_t count) noexcept {
-    return (count & immortalBits) == immortalBits;
-  }
+  static bool isImmortal(std::uint32_t count) noexcept { return count == immortalWord; }
 
  protected:
   VFPtrInterface() = default;
   ~VFPtrInterface() = default;
 
   // An immortal's word stays as it is, and keeps it alive.
-  std::uint32_t decrement() const noexcept {
+  [[gnu::always_inline]] std::uint32_t decrement(bool asks = true) const noexcept {
     if (enableThreadSafePointers) return decrementAtomically(countWord_);
-    return isImmortal() ? countWord_ : --countWord_;
+    if (asks && isImmortal()) [[unlikely]] {
+      return countWord_;
+    }
+    return --countWord_;
   }
 
   void countBitsIs(std::uint32_t bits, bool set) const {
@@ -111,11 +119,9 @@ class MOX_EXPORT PtrInterface : public VFPtrInterface {
   void moxMarkedForDeletionIs(bool marked) const { countBitsIs(markedForDeletionBit, marked); }
 
   // Drops a reference and returns what still keeps the object alive; at 0 it is gone.
-  std::uint32_t referencesDec(unsigned /*unused*/ = 0) const noexcept {
-    std::uint32_t const left = decrement() & keepsAlive;
-    if (left == 0) handleZeroRef();
-    return left;
-  }
+  std::uint32_t referencesDec(unsigned /*unused*/ = 0) const noexcept { return release(true); }
+  // The same, for an object that cannot be immortal.
+  std::uint32_t mortalReferencesDec() const noexcept { return release(false); }
 
  protected:
   PtrInterface() = default;
@@ -125,6 +131,11 @@ class MOX_EXPORT PtrInterface : public VFPtrInterface {
   static constexpr std::uint32_t topByte = 0xFF000000;
   static constexpr std::uint32_t nondestructingBias = 0x1F000000;  // references that nobody holds
 
+  [[gnu::always_inline]] std::uint32_t release(bool asks) const noexcept {
+    std::uint32_t const left = decrement(asks) & keepsAlive;
+    if (left == 0) handleZeroRef();
+    return left;
+  }
   void handleZeroRef() const noexcept;
 };
 

@@ -48,7 +48,7 @@ class MOX_EXPORT String8 {
   // attribute, is made so before it is shared.
   void immortalize() const noexcept {
     if (data_ && !VFPtrInterface::isImmortal(data_->count)) {
-      data_->count |= VFPtrInterface::immortalBits;
+      data_->count = VFPtrInterface::immortalWord;
     }
   }
 

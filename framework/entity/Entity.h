@@ -30,6 +30,7 @@ class MOX_EXPORT Entity : public PtrInterface {
   class MoxNboAttrLogSa;
 
   static MoxType* _fwkType();
+  static constexpr bool mayBeImmortal = false;
 
   MoxType* fwkType() const override;
   ~Entity() override;

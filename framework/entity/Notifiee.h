@@ -49,6 +49,8 @@ class MOX_EXPORT PtrInterface::NotifieeConst : public PtrInterface {
     }
   };
 
+  static constexpr bool mayBeImmortal = false;
+
   // Switching off unregisters the reactor; switching on registers it again if it was before.
   void hasNotificationActiveIs(bool active) override;
   ~NotifieeConst() override {
