@@ -2,8 +2,13 @@
 
 namespace Mox {
 
+// Immortal, like the types that it describes.
 Ptr<IntrospectionReactor> IntrospectionReactor::global() {
-  static auto* const reactor = new IntrospectionReactor;
+  static auto* const reactor = [] {
+    auto* const made = new IntrospectionReactor;
+    made->immortalize();
+    return made;
+  }();
   return reactor;
 }
 
