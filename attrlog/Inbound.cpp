@@ -1,5 +1,8 @@
 // What a stream adapter does with the peer's messages. Applying one calls the host's reactors,
 // which may do anything, down to taking this adapter off its log.
+#include <algorithm>
+#include <vector>
+
 #include "attrlog/EntityAdapter.h"
 #include "framework/core/ScopeExit.h"
 #include "framework/entity/Dir.h"
@@ -210,11 +213,21 @@ void EntityAdapter::transactBySyncMode() {
 }
 
 // The mode goes to every adapter that serves this entity under this id, on whichever connection.
+// They are found among the entity's own, and not in every demuxer of the process, some of which
+// belong to trees on other threads.
 void EntityAdapter::receiveSyncMode(InboundMessage const& message) {
   SyncMode const mode = SyncModeInstance(message.in->nextU32());
-  for (Ptr<Demuxer> const& demuxer : Mox::globalNboAttrLogDemuxerManager().nboDemuxerIterator()) {
-    Ptr<StreamAdapter> const adapter = entityId().isSet() ? demuxer->reactor(entityId()) : nullptr;
-    if (!adapter || message.entity != adapter->moxNotifierEntity()) continue;
+  std::vector<Ptr<StreamAdapter>> serving;
+  message.entity->findStreamAdapter([&](StreamAdapter& other) {
+    Demuxer const* const demuxer = other.streamDemuxer();
+    if (entityId().isSet() && demuxer && demuxer->reactor(entityId()) == &other &&
+        std::find(serving.begin(), serving.end(), &other) == serving.end()) {
+      serving.emplace_back(&other);
+    }
+    return false;
+  });
+  for (Ptr<StreamAdapter> const& adapter : serving) {
+    if (message.entity != adapter->moxNotifierEntity()) continue;
     adapter->flagIs(Flag::syncBroadcast, true);
     Mox::ScopeExit const done([&] { adapter->flagIs(Flag::syncBroadcast, false); });
     adapter->syncModeIs(mode);

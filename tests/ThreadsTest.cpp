@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "framework/core/ScopeExit.h"
+#include "tests/attrlog/Bench.h"
 #include "tests/generic/Requests.h"
 #include "tests/support/Link.h"
 
@@ -56,6 +57,22 @@ TEST_P(Threads, EachWithTreesOfItsOwnShareNothingUnsafely) {
   auto const work = [step = GetParam().step] {
     Own own;
     for (unsigned round = 0; round < 2000; ++round) step(own, round);
+  };
+  std::thread other(work);
+  work();
+  other.join();
+}
+
+// A log driven without an endpoint, as the framework allows.
+TEST(Threads, EachWithALogOfItsOwnHearsSyncModesApart) {
+  auto const work = [] {
+    Bench log;
+    auto const entity = intfConfigFactory("Ethernet1");
+    auto const adapter = log.mount(entity);
+    for (unsigned round = 0; round < 2000; ++round) {
+      log.writeBack(adapter, Mox::AttrId::syncMode, 1U + round % 2);
+      EXPECT_EQ(adapter->syncMode(), 1 + round % 2);
+    }
   };
   std::thread other(work);
   work();

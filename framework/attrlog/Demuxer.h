@@ -109,7 +109,8 @@ class MOX_EXPORT Demuxer : public PtrInterface {
 // Knows every demuxer of the process.
 class MOX_EXPORT DemuxerManager {
  public:
-  // Those that exist now, the oldest first.
+  // Those that exist now, the oldest first. Those of other threads are theirs alone to use, even
+  // to count: this is for a process with one thread.
   std::vector<Ptr<Demuxer>> nboDemuxerIterator() const;
 
  private:
