@@ -14,7 +14,7 @@ void VFPtrInterface::operator delete(void* memory, std::size_t /*size*/) noexcep
   ::operator delete(memory);
 }
 
-// An object becomes immortal before it is shared, so a plain load tells it apart.
+// An object becomes immortal before it is shared, so a load ahead of the change tells it apart.
 
 std::uint32_t VFPtrInterface::incrementAtomically(std::uint32_t& count) noexcept {
   std::atomic_ref const word(count);
