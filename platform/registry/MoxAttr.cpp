@@ -14,7 +14,7 @@ void MoxAttr::immortalize() const {
     for (Name const& name : *names) name.immortalize();
   }
   if (description_.keyAttr) description_.keyAttr->immortalize();
-  for (Ptr<MoxAttr> const& member : members_) member->immortalize();
+  for (Ptr<MoxAttr const> const& member : members_) member->immortalize();
 }
 
 Ptr<MoxAttr> MoxAttr::copyFor(MoxType* derivedType) const {

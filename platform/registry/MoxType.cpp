@@ -34,8 +34,9 @@ void MoxType::immortalize() const {
   }
   attrScope_->immortalize();
   for (auto entry = attributes_.begin(); entry; ++entry) {
-    entry.member()->immortalize();
-    (*entry)->immortalize();
+    Ptr<MoxAttributeQ const> const queued = entry.member();
+    queued->immortalize();
+    queued->value()->immortalize();
   }
 }
 
