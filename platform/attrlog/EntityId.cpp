@@ -17,12 +17,11 @@ std::uint64_t drawSecret() {
 
 }  // namespace
 
+// The top half of the product with a random odd number: two ids collide no more often than by
+// chance, whoever chose them.
 std::uint32_t EntityId::hash() const {
-  static std::uint64_t const secret = drawSecret();
-  std::uint64_t x = (std::uint64_t{second} << 32 | first) ^ secret;
-  x = (x ^ (x >> 33)) * 0xFF51AFD7ED558CCD;
-  x = (x ^ (x >> 33)) * 0xC4CEB9FE1A85EC53;
-  return static_cast<std::uint32_t>(x >> 32);
+  static std::uint64_t const multiplier = drawSecret() | 1;
+  return static_cast<std::uint32_t>(((std::uint64_t{second} << 32 | first) * multiplier) >> 32);
 }
 
 }  // namespace Mox
