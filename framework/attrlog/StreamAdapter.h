@@ -166,7 +166,7 @@ class MOX_EXPORT Entity::MoxNboAttrLogSa : public StreamAdapter {
     bool wasScheduled_;
   };
 
-  bool isStreamAdapter() const override { return true; }
+  bool isStreamAdapter() const final { return true; }
   Entity const* moxNotifierEntity() const final {
     return static_cast<Entity const*>(rawNotifier());
   }

@@ -60,6 +60,7 @@ class MOX_EXPORT PtrInterface::NotifieeConst : public PtrInterface {
   // The object on whose behalf this reactor listens: itself, unless it is another's adapter.
   virtual Ptr<NotifieeConst> moxReactor() const { return moxRawReactor(); }
   virtual NotifieeConst* moxRawReactor() const { return const_cast<NotifieeConst*>(this); }
+  // True only for a Mox::Entity::MoxNboAttrLogSa, which is what callers take it to mean.
   virtual bool isStreamAdapter() const { return false; }
   virtual void isRegisteredNotifieeIs(bool registered) const { isRegistered_ = registered; }
   virtual void mox_bitSetIs(Mox_BitSet flags) { flags_ = flags; }

@@ -8,9 +8,11 @@ namespace Mox {
 
 namespace {
 
+// Only a stream adapter answers isStreamAdapter() with true, and it cannot answer otherwise, so
+// the answer is the type test. A dynamic_cast here cost more than the rest of attaching a reactor.
 Entity::MoxNboAttrLogSa* asStreamAdapter(PtrInterface::NotifieeConst* principal) {
   if (!principal || !principal->isStreamAdapter()) return nullptr;
-  return dynamic_cast<Entity::MoxNboAttrLogSa*>(principal);
+  return static_cast<Entity::MoxNboAttrLogSa*>(principal);
 }
 
 }  // namespace
