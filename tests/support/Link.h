@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -32,11 +33,19 @@ struct Link {
     replica.emplace(LogEndpoint::Role::replica, ofReplica);
   }
 
-  // Returns how many bytes went.
+  // Moves what one end has for the other through a buffer of its own, as a host moves it to a
+  // socket. Returns how many bytes went.
   static std::size_t carry(LogEndpoint& from, LogEndpoint& to, std::size_t limit = SIZE_MAX) {
-    Bytes const bytes = outputOf(from, limit);
-    to.giveInput(bytes);
-    return bytes.size();
+    std::array<std::byte, 16384> chunk;
+    std::size_t carried = 0;
+    while (carried < limit) {
+      auto const room = std::span(chunk).first(std::min(chunk.size(), limit - carried));
+      std::size_t const taken = from.takeOutput(room);
+      if (taken == 0) break;
+      to.giveInput(room.first(taken));
+      carried += taken;
+    }
+    return carried;
   }
 
   struct Step {
