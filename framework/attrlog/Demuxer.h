@@ -98,6 +98,8 @@ class MOX_EXPORT Demuxer : public PtrInterface {
   std::uint64_t idsGiven_ = 0;
   std::uint64_t unknownEnums_ = 0;
   Adapters adapters_;
+  // One of adapters_: an entity's messages come in runs, and each finds its adapter here.
+  mutable StreamAdapter* lastAddressee_ = nullptr;
   std::map<EntityId, EntityId> formerIds_;  // to the present ones, if any
   HashMap<FlowIn, EntityId, FlowIn> flowIns_;
   WaitQueue<StreamAdapter> ready_;

@@ -49,13 +49,15 @@ Ptr<StreamAdapter> Demuxer::reactorDel(EntityId const& id) {
   flowInDel(id);
   Ptr<StreamAdapter> adapter = adapters_.remove(id);
   if (!adapter) return nullptr;
+  if (adapter.get() == lastAddressee_) lastAddressee_ = nullptr;
   adapter->installFlowOut(nullptr);
   formerIds_.erase(std::exchange(adapter->formerId_, {}));
   return adapter;
 }
 
 StreamAdapter* Demuxer::addressee(EntityId const& id) const {
-  if (StreamAdapter* const adapter = reactor(id)) return adapter;
+  if (lastAddressee_ && lastAddressee_->entityId() == id) return lastAddressee_;
+  if (StreamAdapter* const adapter = reactor(id)) return lastAddressee_ = adapter;
   auto const entry = formerIds_.find(id);
   return entry == formerIds_.end() ? nullptr : reactor(entry->second);
 }
