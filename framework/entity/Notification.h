@@ -12,6 +12,8 @@
 // With up to eight reactors a pass allocates nothing.
 #pragma once
 
+#include <typeinfo>
+
 #include "framework/collections/ListRaw.h"
 #include "framework/core/Exception.h"
 #include "framework/entity/Entity.h"
@@ -52,11 +54,11 @@ class EntityReactor : public Entity::NotifieeConst {
 
   // Anything but an E counts as no notifier.
   void notifierIs(Ptr<PtrInterface const> const& notifier) override {
-    E const* const next = dynamic_cast<E const*>(notifier.get());
+    E const* const next = asE(notifier.get());
     if (next == entity()) return;
     Ptr<E const> const previous = entity();  // its destruction must find this reactor settled
     leaveList();
-    Entity::NotifieeConst::notifierIs(next);
+    entityNotifierIs(next);
     joinList();
   }
 
@@ -71,6 +73,11 @@ class EntityReactor : public Entity::NotifieeConst {
  private:
   friend class ListRaw<Reactor>;
 
+  // The notifier is nearly always an E itself, which typeid tells for less than a dynamic_cast.
+  static E const* asE(PtrInterface const* notifier) {
+    if (notifier && typeid(*notifier) == typeid(E)) return static_cast<E const*>(notifier);
+    return dynamic_cast<E const*>(notifier);
+  }
   E const* entity() const { return static_cast<E const*>(rawNotifier()); }
   Reactor& self() const { return const_cast<Reactor&>(static_cast<Reactor const&>(*this)); }
   bool isListed() const { return isRegisteredNotifiee() && entity(); }
