@@ -86,9 +86,14 @@ class MOX_EXPORT PtrInterface::NotifieeConst : public PtrInterface {
  protected:
   NotifieeConst() { countBitsIs(notificationActiveBit, true); }
 
+  // What notifierIs() does, for a notifier that is known to be an entity, which a weak reference
+  // then finds without a type test.
+  void entityNotifierIs(Entity const* entity);
+
  private:
   friend class Mox::Entity;
 
+  void replaceNotifier(PtrInterface const* notifier, bool isEntity);
   void holdNotifier() noexcept;
   void dropNotifier() noexcept;
 
@@ -98,6 +103,7 @@ class MOX_EXPORT PtrInterface::NotifieeConst : public PtrInterface {
   NotifieeConst* nextWeak_ = nullptr;
   NotifieeConst** linkToWeak_ = nullptr;
   bool isWeak_ = false;
+  bool isNotifierEntity_ = false;
   mutable bool isRegistered_ = false;
 };
 

@@ -23,10 +23,19 @@ Name PtrInterface::NotifieeConst::name() const {
 // Here and below the old notifier is held to the end, so that its destruction, which may call this
 // reactor, finds everything settled.
 void PtrInterface::NotifieeConst::notifierIs(Ptr<PtrInterface const> const& notifier) {
+  replaceNotifier(notifier.get(), false);
+}
+
+void PtrInterface::NotifieeConst::entityNotifierIs(Entity const* entity) {
+  replaceNotifier(entity, true);
+}
+
+void PtrInterface::NotifieeConst::replaceNotifier(PtrInterface const* notifier, bool isEntity) {
   if (notifier == notifier_) return;
   Ptr<PtrInterface const> const previous = notifier_;
   if (notifier_) dropNotifier();
-  notifier_ = notifier.get();
+  notifier_ = notifier;
+  isNotifierEntity_ = isEntity;
   if (notifier_) holdNotifier();
 }
 
@@ -41,7 +50,8 @@ void PtrInterface::NotifieeConst::isWeakReferenceIs(bool weak) {
 
 void PtrInterface::NotifieeConst::holdNotifier() noexcept {
   if (!isWeak_) return notifier_->referencesInc();
-  auto const* const entity = dynamic_cast<Entity const*>(notifier_);
+  auto const* const entity = isNotifierEntity_ ? static_cast<Entity const*>(notifier_)
+                                               : dynamic_cast<Entity const*>(notifier_);
   if (!entity) return;
   linkToWeak_ = &entity->weakReactors_;
   nextWeak_ = std::exchange(entity->weakReactors_, this);
