@@ -47,7 +47,7 @@ class FirstState {
   // Starts afresh, with these attributes as changed here already.
   void await(FlowedEntity const& entity, bool isRepeat, DirtyBits changedHere) {
     *this = {};
-    for (FlowedAttribute const& attribute : entity.attributes) awaited_.set(attribute.bit);
+    awaited_ = entity.attributeBits;
     isRepeat_ = isRepeat;
     changedHere_ = changedHere;
   }

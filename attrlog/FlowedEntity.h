@@ -98,6 +98,7 @@ struct FlowedEntity {
   void (*writeArguments)(Mox::Entity const& entity, LogOut const& out);  // of its constructor
   std::span<FlowedAttribute const> attributes;
   std::span<FlowedAttribute const* const> attributeOfRow;
+  DirtyBits attributeBits;
   DirtyBits collectionBits;
   bool hasChildren;
   bool hasTransactions;  // any string or collection

@@ -90,12 +90,13 @@ class FlowedEntityOf {
     return result;
   }();
 
-  static constexpr DirtyBits bitsOf(Kind kind) {
+  static constexpr DirtyBits bitsOf(auto isCounted) {
     DirtyBits bits;
-    for (FlowedAttribute const& attribute : attributes) {
-      bits.set(attribute.bit, attribute.kind == kind);
-    }
+    for (FlowedAttribute const& attribute : attributes) bits.set(attribute.bit, isCounted(attribute));
     return bits;
+  }
+  static constexpr DirtyBits bitsOf(Kind kind) {
+    return bitsOf([kind](FlowedAttribute const& attribute) { return attribute.kind == kind; });
   }
 
  public:
@@ -104,6 +105,7 @@ class FlowedEntityOf {
       .writeArguments = &writeArguments,
       .attributes = attributes,
       .attributeOfRow = attributeOfRow,
+      .attributeBits = bitsOf([](FlowedAttribute const&) { return true; }),
       .collectionBits = bitsOf(Kind::collection),
       .hasChildren = hasChildren<E>,
       .hasTransactions = (bitsOf(Kind::collection).word() | bitsOf(Kind::string).word()) != 0};
