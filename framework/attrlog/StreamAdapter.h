@@ -94,7 +94,12 @@ class MOX_EXPORT StreamAdapter : public PtrInterface::NotifieeConst {
   // Makes sure that the entity's whole state is queued.
   void doThis();
   // Whether the running pass may go on: true at least once, and never again once it was false.
-  bool continueFlowOut() const;
+  bool continueFlowOut() const {
+    bool const goesOn =
+        pace_ == Pace::starting || (pace_ == Pace::running && out_ && out_->hasSufficientBuffer());
+    pace_ = goesOn ? Pace::running : Pace::stopped;
+    return goesOn;
+  }
 
   // Raises InternalException if the peer may not change this attribute.
   void checkWriteBack(AttributeId id);

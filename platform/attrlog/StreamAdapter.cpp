@@ -129,13 +129,6 @@ void StreamAdapter::doThis() {
 
 AttributeId StreamAdapter::handleAttrFlowOut(AttributeId /*id*/) { return AttrId::none; }
 
-bool StreamAdapter::continueFlowOut() const {
-  bool const goesOn =
-      pace_ == Pace::starting || (pace_ == Pace::running && out_ && out_->hasSufficientBuffer());
-  pace_ = goesOn ? Pace::running : Pace::stopped;
-  return goesOn;
-}
-
 void Entity::MoxNboAttrLogSa::sendTransactionMarker(AttributeId id, AttrTransactionType type,
                                                     unsigned serial) {
   Ptr<NboAttrLog::Out> const& out = nboAttrLogOut();
