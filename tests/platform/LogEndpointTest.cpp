@@ -192,6 +192,23 @@ TEST(Endpoint, AChildThatBothEndsMadeAtOnceStaysConnected) {
   EXPECT_TRUE(here->passive() && there->metric() == Metric(20));
 }
 
+// The replica hears of the interface, removes it, and then hears of it again before the source
+// knows. The late message finds no adapter, however recently the one before it found one.
+TEST(Endpoint, AMessageThatCrossesItsEntitysRemovalIsDropped) {
+  Mirrored m;
+  m.intf->metricIs(Metric(20));
+  m.link.source->pump();
+  Link::carry(*m.link.source, *m.link.replica);
+  m.mirror->intfConfigDel("Ethernet1");
+  m.mirroredIntf = nullptr;
+  m.intf->metricIs(Metric(30));
+  m.link.source->pump();
+  Link::carry(*m.link.source, *m.link.replica);
+  EXPECT_FALSE(m.mirror->intfConfig("Ethernet1"));
+  m.link.settle();
+  EXPECT_FALSE(m.config->intfConfig("Ethernet1") || m.mirror->intfConfig("Ethernet1"));
+}
+
 TEST(Endpoint, TheSweepEndsEvenIfAReactorBringsAChildBack) {
   Link link({}, {.forceDefer = true});
   auto const config = configFactory("isis");
