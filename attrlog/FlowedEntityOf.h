@@ -90,9 +90,11 @@ class FlowedEntityOf {
     return result;
   }();
 
-  static constexpr DirtyBits bitsOf(auto isCounted) {
+  static constexpr DirtyBits bitsOf(auto isIn) {
     DirtyBits bits;
-    for (FlowedAttribute const& attribute : attributes) bits.set(attribute.bit, isCounted(attribute));
+    for (FlowedAttribute const& attribute : attributes) {
+      bits.set(attribute.bit, isIn(attribute));
+    }
     return bits;
   }
   static constexpr DirtyBits bitsOf(Kind kind) {
