@@ -114,6 +114,7 @@ class MOX_EXPORT EntityAdapter : public Mox::Entity::MoxNboAttrLogSa {
 
   Mox::AttributeId openEnvelope(Mox::AttributeId id, InboundMessage& message) const;
   void receive(FlowedAttribute const& attribute, InboundMessage const& message);
+  void receiveUncontested(FlowedAttribute const& value, InboundMessage const& message);
   void receivePiece(FlowedAttribute const& string, InboundMessage const& message);
   void stopSending(FlowedAttribute const& string);
   void receiveSyncMode(InboundMessage const& message);

@@ -73,6 +73,7 @@ class FirstState {
   bool wasChangedHere(FlowedAttribute const& attribute) const {
     return changedHere_.test(attribute.bit);
   }
+  bool hasChangedHere() const { return changedHere_.word() != 0; }
   bool hasPeerWritten() const { return changedThere_.word() != 0; }
   bool isContested() const { return (changedHere_.word() & changedThere_.word()) != 0; }
 

@@ -44,6 +44,9 @@ void EntityAdapter::handleAttrDeserialization(AttributeId id, DeserializationOpt
   if (!attribute) doBaseMoxNboAttrLogSaMsg(id, options, bytes, in);
   message.isDeletion = id < 0;
   if (!message.isWriteBack) return receive(*attribute, message);
+  if (attribute->kind == Kind::value && !firstState_.hasChangedHere()) {
+    return receiveUncontested(*attribute, message);
+  }
 
   bool const isFirstState = firstState_.isAwaited(*attribute);
   if (!isFirstState) firstState_.changedThere(*attribute);
@@ -65,6 +68,21 @@ void EntityAdapter::receive(FlowedAttribute const& attribute, InboundMessage con
       return attribute.collection->receive(*this, message);
   }
   if (!message.isWriteBack) changed(attribute.id);
+}
+
+// With nothing changed here, the peer's value stands, and all that the first state asks is a note
+// of its arrival. This is the path of nearly every value of a full state.
+void EntityAdapter::receiveUncontested(FlowedAttribute const& value,
+                                       InboundMessage const& message) {
+  bool const isFirstState = firstState_.isAwaited(value);
+  if (isFirstState) {
+    firstState_.arrived(value);
+  } else {
+    firstState_.changedThere(value);
+  }
+  value.read(*this, message);
+  if (isFirstState && !flag(Flag::inboundApply)) doubtOtherLinks();  // it has changed something
+  if (firstState_.isContested()) considerRepeat();
 }
 
 // An envelope is two offsets from its first byte, then numbers up to the first offset, among them
