@@ -29,7 +29,11 @@ EntityAdapter::Gate EntityAdapter::gateFor(FlowedAttribute const& attribute) {
   if (flag(Flag::muted) || flag(Flag::staleChild) || !flag(Flag::sendEnabled)) return Gate::closed;
   if (!nboAttrLogOut() || !moxNotifierEntity()) return Gate::closed;
   if (flag(Flag::readOnly) && !convertedToWritable(false)) doThrowReadOnly(*attribute.descriptor);
-  if (handlingFlowInFor(attribute.id) && !firstState_.isAwaited(attribute)) return Gate::held;
+  // Only a string arrives in pieces, which a change here has to wait for.
+  if (attribute.kind == Kind::string && handlingFlowInFor(attribute.id) &&
+      !firstState_.isAwaited(attribute)) {
+    return Gate::held;
+  }
   return Gate::open;
 }
 
