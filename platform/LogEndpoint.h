@@ -26,8 +26,14 @@ namespace Mox {
 //
 // A setter cannot report that its change was refused or could not be sent, so pump() and
 // giveInput() do: each first does its work, and then raises whatever has failed since either was
-// last called. Different failures are raised together, as one Exception with a line for each.
-// The endpoint stays usable, but the two ends may differ until they connect anew.
+// last called. A lack of memory is raised as std::bad_alloc, whatever else failed. Several other
+// failures are raised as one exception of the class of the gravest, with a line of message for
+// each and the ids of every kind in ids(). From the gravest: AttrLogFramingException,
+// InternalException, ReadOnlyException, NameInUseException, TypeException, RangeException, the
+// refusals of the generic interface, EntityIdUnavailableException, AttrLogRecordException; a
+// failure of another type counts last. So whatever else happened, broken framing raises
+// AttrLogFramingException. Short of that, the endpoint stays usable, but the two ends may differ
+// until they connect anew.
 class MOX_EXPORT LogEndpoint {
  public:
   enum class Role { source, replica };

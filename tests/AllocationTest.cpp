@@ -151,9 +151,7 @@ bool runFailing(long allocation) {
   try {
     scenario.run();
   } catch (std::bad_alloc const&) {
-    wasReported = true;
-  } catch (Mox::Exception const& several) {
-    wasReported = several.message().view().find("bad_alloc") != std::string_view::npos;
+    wasReported = true;  // and never as a failure of another kind
   }
   failingAllocation = -1;
   bool const hasFailed = allocations > failing;

@@ -80,14 +80,20 @@ class MOX_EXPORT Demuxer : public PtrInterface {
 
   // Keeps the exception that is being handled for raiseFailures().
   void noteFailure() noexcept;
-  // Raises what was noted since the last call, if anything. One kind of failure is raised as it
-  // was thrown; several become one Exception with a line for each.
+  // Raises what was noted since the last call, if anything. One failure is raised as it was
+  // thrown, and a lack of memory as std::bad_alloc whatever else failed. Several failures are
+  // raised as the class of the gravest, with a line of message for each and the ids of all. From
+  // the gravest: AttrLogFramingException, InternalException, ReadOnlyException,
+  // NameInUseException, TypeException, RangeException, the refusals of the generic interface,
+  // EntityIdUnavailableException, AttrLogRecordException; failures of other types come last, as a
+  // plain Exception.
   void raiseFailures();
 
  private:
   friend class Mox::StreamAdapter;
 
   bool isOfThisSide(EntityId const& id) const;
+  void noteFailureText(char const* text) noexcept;
   void enqueue(FlowOut& flowOut);
   void runPass(StreamAdapter& adapter);
 
@@ -105,6 +111,8 @@ class MOX_EXPORT Demuxer : public PtrInterface {
   WaitQueue<StreamAdapter> ready_;
   WaitQueue<StreamAdapter> stalled_;  // their last pass got nowhere
   std::exception_ptr firstFailure_;
+  std::exception_ptr outOfMemory_;  // raised whatever else failed
+  Exception::IdBitArray failureIds_;
   std::vector<std::string> failureTexts_;
 };
 

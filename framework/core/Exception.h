@@ -32,6 +32,7 @@ class MOX_EXPORT Exception : public std::exception {
    public:
     using BitSet::BitSet;
     constexpr void add(Id id) { set(id); }
+    constexpr void add(IdBitArray ids) { wordIs(word() | ids.word()); }
     constexpr IdBitArray with(Id id) const {
       IdBitArray result = *this;
       result.add(id);

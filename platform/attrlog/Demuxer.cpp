@@ -16,16 +16,35 @@ constexpr std::size_t maxFailureTexts = 32;
 // Connections on different threads share nothing but the manager's list.
 constinit std::mutex managerMutex;
 
-// Of the exception that is being handled.
-std::string currentFailureText() {
-  try {
-    throw;
-  } catch (std::exception const& failure) {
-    return failure.what();
-  } catch (...) {
-    return "an exception of unknown type";
-  }
+// The kinds of failure that raiseFailures() raises, the gravest first. What the first of them asks
+// of the host comes before what the others do: broken framing ends the input, an internal failure
+// is a request that an endpoint never takes, and a read-only refusal leaves the ends apart for
+// good; the others refuse one message or change, and the last two are worth another try.
+template <class Failure>
+void raise(String8 message, Exception::IdBitArray ids) {
+  throw Failure(std::move(message), ids);
 }
+
+struct Kind {
+  Exception::Id id;
+  void (*raise)(String8 message, Exception::IdBitArray ids);
+};
+
+constexpr Kind kindsByGravity[] = {
+    {Exception::attrLogFramingId, raise<AttrLogFramingException>},
+    {Exception::internalId, raise<InternalException>},
+    {Exception::readOnlyId, raise<ReadOnlyException>},
+    {Exception::nameInUseId, raise<NameInUseException>},
+    {Exception::typeId, raise<TypeException>},
+    {Exception::rangeId, raise<RangeException>},
+    {Exception::unknownAttrId, raise<UnknownAttrException>},
+    {Exception::unknownArgId, raise<UnknownArgException>},
+    {Exception::badIndexAttrId, raise<BadIndexAttrException>},
+    {Exception::opNotSupportedId, raise<OpNotSupportedException>},
+    {Exception::constId, raise<ConstException>},
+    {Exception::entityIdUnavailableId, raise<EntityIdUnavailableException>},
+    {Exception::attrLogRecordId, raise<AttrLogRecordException>},
+};
 
 }  // namespace
 
@@ -161,26 +180,48 @@ FlowIn* Demuxer::flowInIs(EntityId const& id) {
 // Failures
 
 void Demuxer::noteFailure() noexcept {
-  if (!std::current_exception()) return;
-  if (!firstFailure_) firstFailure_ = std::current_exception();
-  if (failureTexts_.size() > maxFailureTexts) return;
+  std::exception_ptr const failure = std::current_exception();
+  if (!failure || outOfMemory_) return;
+  if (!firstFailure_) firstFailure_ = failure;
   try {
-    std::string text = currentFailureText();
-    if (std::find(failureTexts_.begin(), failureTexts_.end(), text) != failureTexts_.end()) return;
-    failureTexts_.push_back(failureTexts_.size() < maxFailureTexts ? std::move(text) : "and more");
+    throw;
   } catch (std::bad_alloc const&) {
-    // The first failure is kept, so the host will still learn that something went wrong.
+    outOfMemory_ = failure;
+  } catch (Exception const& known) {
+    failureIds_.add(known.ids());
+    noteFailureText(known.what());
+  } catch (std::exception const& other) {
+    noteFailureText(other.what());
+  } catch (...) {
+    noteFailureText("an exception of unknown type");
+  }
+}
+
+void Demuxer::noteFailureText(char const* text) noexcept {
+  if (failureTexts_.size() > maxFailureTexts) return;
+  if (std::find(failureTexts_.begin(), failureTexts_.end(), text) != failureTexts_.end()) return;
+  try {
+    failureTexts_.emplace_back(failureTexts_.size() < maxFailureTexts ? text : "and more");
+  } catch (std::bad_alloc const&) {
+    outOfMemory_ = std::current_exception();
   }
 }
 
 void Demuxer::raiseFailures() {
   if (!firstFailure_) return;
   std::exception_ptr const first = std::exchange(firstFailure_, nullptr);
+  std::exception_ptr const outOfMemory = std::exchange(outOfMemory_, nullptr);
   std::vector<std::string> const texts = std::exchange(failureTexts_, {});
+  Exception::IdBitArray const ids = std::exchange(failureIds_, {});
+  if (outOfMemory) std::rethrow_exception(outOfMemory);
   if (texts.size() <= 1) std::rethrow_exception(first);
+
   std::string lines;
   for (std::string const& text : texts) lines.append(lines.empty() ? "" : "\n").append(text);
-  throw Exception(String8(lines));
+  for (Kind const& kind : kindsByGravity) {
+    if (ids.test(kind.id)) kind.raise(String8(lines), ids);
+  }
+  throw Exception(String8(lines), ids);
 }
 
 std::vector<Ptr<Demuxer>> DemuxerManager::nboDemuxerIterator() const {

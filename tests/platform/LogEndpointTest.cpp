@@ -1,3 +1,5 @@
+#include <typeindex>
+
 #include "tests/support/Messages.h"
 #include "tests/support/Reactors.h"
 #include "tests/support/Trees.h"
@@ -87,6 +89,95 @@ TEST(Endpoint, ARefusedMessageChangesNothingAndThoseAfterItApply) {
   EXPECT_THAT(REFUSAL(Exception, m.link.source->giveInput(frame(m.rootId, 135, encode(1U)))),
               HasSubstr("takes no sync mode"));
   EXPECT_EQ(m.link.settle(), 0U);
+}
+
+// What one call raises, by the class that a host catches.
+struct Raised {
+  std::type_index type = typeid(void);
+  Mox::Exception::IdBitArray ids;
+  std::string what;
+};
+
+Raised raisedBy(auto action) {
+  try {
+    action();
+  } catch (Mox::Exception const& failure) {
+    return {typeid(failure), failure.ids(), failure.what()};
+  } catch (std::exception const& failure) {
+    return {typeid(failure), {}, failure.what()};
+  }
+  return {};
+}
+
+TEST(Endpoint, FailuresOfOneCallAreRaisedAsTheGravestWithTheIdsOfAll) {
+  using Id = Mox::Exception;
+  struct OutOfMemory : OnMetric {
+    OutOfMemory() : OnMetric([] { throw std::bad_alloc(); }) {}
+    using OnMetric::onNotificationException;
+    void onNotificationException(AttributeId) override { throw; }
+  };
+  struct Case {
+    char const* story;
+    bool isReadOnlyReplica;
+    std::function<void(Mirrored&)> call;
+    std::type_index raises;
+    std::vector<Id::Id> ids;
+    char const* what;
+  };
+  Bytes const refused = frame(Mirrored::rootId, 999, {});
+  Bytes const zeroMetric = frame(Mirrored::intfId, 264, encode(0U));
+  Bytes const unknownRoot = frame({1, 0}, 136, encode(raw(1), "Nothing"));
+  Case const cases[] = {
+      {"a refusal, then broken framing",
+       false,
+       [&](Mirrored& m) { m.link.replica->giveInput(encode(refused, raw(0, 0, 0, 5))); },
+       typeid(Mox::AttrLogFramingException),
+       {Id::unknownAttrId, Id::attrLogFramingId},
+       "/isis takes no message for attribute 999\nbroken framing: impossible message size"},
+      {"two refusals of one kind",
+       true,
+       [](Mirrored& m) {
+         m.mirroredIntf->metricIs(Metric(20));
+         m.mirroredIntf->priorityIs(Priority(9));
+         m.link.replica->pump();
+       },
+       typeid(Mox::ReadOnlyException),
+       {Id::readOnlyId},
+       "a change of metric of /isis/intfConfig/Ethernet1 was not sent: the connection is "
+       "read-only\n"
+       "a change of priority of /isis/intfConfig/Ethernet1 was not sent: the connection is "
+       "read-only"},
+      {"three kinds",
+       false,
+       [&](Mirrored& m) {
+         m.link.replica->giveInput(
+             encode(zeroMetric, unknownRoot, frame(Mirrored::rootId, 135, encode(1U))));
+       },
+       typeid(Mox::InternalException),
+       {Id::rangeId, Id::typeId, Id::internalId},
+       "Metric::value < Metric::isisMetricMin or > Metric::isisMetricMax not allowed\n"
+       "a root of the unknown type 'Nothing'\nan endpoint takes no sync mode"},
+      {"no memory, then a refusal",
+       false,
+       [&](Mirrored& m) {
+         auto const starved = attach<OutOfMemory>(m.mirroredIntf, Hold::strong);
+         m.link.replica->giveInput(encode(frame(Mirrored::intfId, 264, encode(20U)), refused));
+       },
+       typeid(std::bad_alloc),
+       {},
+       nullptr},
+  };
+  for (Case const& test : cases) {
+    Mirrored m({}, {.readOnly = test.isReadOnlyReplica});
+    Raised const raised = raisedBy([&] { test.call(m); });
+    EXPECT_STREQ(raised.type.name(), test.raises.name()) << test.story << ": " << raised.what;
+    Id::IdBitArray ids;
+    for (Id::Id const id : test.ids) ids.add(id);
+    EXPECT_EQ(raised.ids.word(), ids.word()) << test.story;
+    if (test.what) {
+      EXPECT_EQ(raised.what, test.what) << test.story;
+    }
+  }
 }
 
 TEST(Endpoint, ARootWithAnIdThatThePeerMayNotGiveIsNotMade) {
