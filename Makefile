@@ -5,7 +5,9 @@ FUZZ_SECONDS ?= 20
 SEEDS ?= 1,10000
 
 need := scripts/need-packages g++ cmake ninja-build
-build = cmake --preset $(1) --log-level=WARNING && cmake --build --preset $(1) -j $(JOBS)
+# At this log level, configuring prints to stdout only the preset's values; its warnings go to stderr.
+configure = cmake --preset $(1) --log-level=WARNING >/dev/null
+build = $(call configure,$(1)) && cmake --build --preset $(1) -j $(JOBS)
 sources = $(shell find $(1) -name '*.h' -o -name '*.cpp' -o -name Isis)
 library := framework platform model attrlog generic registration
 
@@ -60,11 +62,14 @@ fuzz:
 	    $(FUZZ_FLAGS) build/fuzz/corpus/$$target fuzz/corpus/$$target; \
 	done
 
+# Without carets, clang does not count aloud the warnings that it hides in system headers; the
+# findings of clang-tidy keep theirs.
 lint:
 	@$(need) clang-format clang-tidy
 	@clang-format --dry-run --Werror $(call sources,$(library) examples tests benchmarks fuzz)
-	cmake --preset release --log-level=WARNING
-	@find $(library) examples -name '*.cpp' | xargs -P $(JOBS) -n 1 clang-tidy -p build/release --quiet
+	@$(call configure,release)
+	@find $(library) examples -name '*.cpp' | xargs -P $(JOBS) -n 1 clang-tidy -p build/release --quiet \
+	  --extra-arg=-fno-caret-diagnostics
 
 clean:
 	rm -rf build
