@@ -51,15 +51,23 @@ bench:
 	$(call build,bench)
 	build/bench/benchmarks/isis-bench $(BENCH_FLAGS)
 
-# What a run discovers stays under build/. An input that found a fault belongs in fuzz/corpus/.
+# What a run discovers stays under build/, and so does each fuzzer's output: a run prints its final
+# stats, or all of it on a failure. An input that found a fault belongs in fuzz/corpus/.
+# A find shows its stack, in names that the symbolizer of the clang that built the fuzzers gives.
 fuzz:
-	@$(need) clang libclang-rt-dev
+	@$(need) clang libclang-rt-dev llvm
 	$(call build,fuzz)
-	set -e; for target in log text; do \
+	@set -e; \
+	symbolizer="$$(dirname "$$(readlink -f "$$(command -v clang++)")")/llvm-symbolizer"; \
+	export ASAN_SYMBOLIZER_PATH="$$symbolizer" UBSAN_OPTIONS="print_stacktrace=1:$${UBSAN_OPTIONS-}"; \
+	for target in log text; do \
 	  mkdir -p build/fuzz/corpus/$$target; \
+	  echo "fuzz-$$target for $(FUZZ_SECONDS) s, its output in build/fuzz/$$target.out:"; \
 	  build/fuzz/fuzz/fuzz-$$target -max_total_time=$(FUZZ_SECONDS) -timeout=20 -malloc_limit_mb=64 \
-	    -verbosity=0 -print_final_stats=1 -artifact_prefix=build/fuzz/ \
-	    $(FUZZ_FLAGS) build/fuzz/corpus/$$target fuzz/corpus/$$target; \
+	    -verbosity=0 -print_funcs=0 -print_final_stats=1 -artifact_prefix=build/fuzz/ \
+	    $(FUZZ_FLAGS) build/fuzz/corpus/$$target fuzz/corpus/$$target >build/fuzz/$$target.out 2>&1 || \
+	    { cat build/fuzz/$$target.out; exit 1; }; \
+	  grep '^stat::' build/fuzz/$$target.out; \
 	done
 
 # Without carets, clang does not count aloud the warnings that it hides in system headers; the
