@@ -46,9 +46,11 @@ simulate:
 	$(call build,native) --target isis-tests
 	ISIS_SEEDS=$(SEEDS) build/native/tests/isis-tests --gtest_filter='Simulation.*'
 
+# Debian builds the benchmark library optimised, in its build type None, which leaves NDEBUG unset.
 bench:
 	@$(need) libbenchmark-dev
 	$(call build,bench)
+	@echo "A warning below that the library was built as DEBUG is harmless: Debian's is optimised, asserts on."
 	build/bench/benchmarks/isis-bench $(BENCH_FLAGS)
 
 # What a run discovers stays under build/, and so does each fuzzer's output: a run prints its final
