@@ -50,36 +50,37 @@ class CollectionFlow final : public FlowedCollection {
     if (Gate const gate = adapter.gateFor(collection); gate != Gate::open) {
       return gate != Gate::busy;
     }
-    Mox::Ptr<EntityFlowOut> const flow = adapter.owed();
-    if (!flow) {
+    Mox::Ptr<EntityFlowOut> const flowOut = adapter.entityFlowOut();
+    if (!flowOut) {
       sendEach(adapter);
       return true;
     }
-    if (flow->hasParked() && flow->attrId() != Row::id) return false;
+    if (flowOut->hasParked() && flowOut->attrId() != Row::id) return false;
 
-    if (!flow->hasSynced(collection) && (flow->moxDataBits() & flow->skipWholeCollections) == 0) {
-      if (auto const result = walkMembers(adapter, flow)) return *result;
+    if (!flowOut->hasSynced(collection) &&
+        (flowOut->moxDataBits() & flowOut->skipWholeCollections) == 0) {
+      if (auto const result = walkMembers(adapter, flowOut)) return *result;
     }
-    if (flow->attrId() != Row::id) return true;
-    if (!flow->hasSynced(collection)) endTransaction(adapter, *flow);
-    return walkDirtyKeys(adapter, *flow);
+    if (flowOut->attrId() != Row::id) return true;
+    if (!flowOut->hasSynced(collection)) endTransaction(adapter, *flowOut);
+    return walkDirtyKeys(adapter, *flowOut);
   }
 
-  bool hasDirtyKeys(EntityFlowOut const& flow) const override {
-    return !dirtyKeysOf(const_cast<EntityFlowOut&>(flow)).empty();
+  bool hasDirtyKeys(EntityFlowOut const& flowOut) const override {
+    return !dirtyKeysOf(const_cast<EntityFlowOut&>(flowOut)).empty();
   }
 
   void receive(EntityAdapter& adapter, InboundMessage const& message) const override {
     E& entity = static_cast<E&>(*message.entity);
     if (message.isDeletion) {
       Key const key = readChecked<Key>(*message.in);
-      if (!message.isWriteBack) return sendKey(adapter, &key);
+      if (!message.isApplied) return sendKey(adapter, &key);
       if (admits(adapter, key)) (entity.*Row::del)(key);
     } else if constexpr (holdsChildren) {
       receiveChild(adapter, entity, message);
     } else {
       Item const value = readChecked<Item>(*message.in);
-      if (!message.isWriteBack) return sendKey(adapter, &value.fwkKey());
+      if (!message.isApplied) return sendKey(adapter, &value.fwkKey());
       if (!admits(adapter, value.fwkKey())) return;
       (entity.*Row::set)(value);
       // A reactor may have removed it again already.
@@ -122,8 +123,8 @@ class CollectionFlow final : public FlowedCollection {
     return (static_cast<E const*>(adapter.moxNotifierEntity())->*Row::get)();
   }
 
-  static auto& dirtyKeysOf(EntityFlowOut& flow) {
-    return static_cast<FlowOut&>(flow).dirtyKeys(CollectionId<Row::id>());
+  static auto& dirtyKeysOf(EntityFlowOut& flowOut) {
+    return static_cast<FlowOut&>(flowOut).dirtyKeys(CollectionId<Row::id>());
   }
 
   // Null unless the collection's first state is awaited.
@@ -155,11 +156,11 @@ class CollectionFlow final : public FlowedCollection {
     if (auto* const notes = notesOf(adapter)) (*notes)[key] = Note::changedHere;
 
     bool const isWritten = adapter.mayWriteNow(collection) && write(adapter, key, item);
-    if (EntityFlowOut* const flow = adapter.owed()) {
+    if (EntityFlowOut* const flowOut = adapter.entityFlowOut()) {
       if (!isWritten) {
-        if (isLate || !dirtyKeysOf(*flow)[key]) Mox::flagIs(dirtyKeysOf(*flow), key, !isLate);
-      } else if (!adapter.flag(Mox::Flag::deferredMode)) {
-        dirtyKeysOf(*flow).remove(key);
+        if (isLate || !dirtyKeysOf(*flowOut)[key]) Mox::flagIs(dirtyKeysOf(*flowOut), key, !isLate);
+      } else if (adapter.notesChanges()) {
+        dirtyKeysOf(*flowOut).remove(key);
       }
     }
     return isWritten;
@@ -167,10 +168,10 @@ class CollectionFlow final : public FlowedCollection {
 
   // Whether the change at hand inserts or removes a member while the full walk is parked.
   static bool joinsDuringWalk(EntityAdapter const& adapter) {
-    EntityFlowOut* const flow = adapter.owed();
-    if (!flow || !flow->bookmark() || flow->attrId() != Row::id) return false;
+    EntityFlowOut* const flowOut = adapter.entityFlowOut();
+    if (!flowOut || !flowOut->bookmark() || flowOut->attrId() != Row::id) return false;
     std::uint32_t const version = membersOf(adapter).version();
-    return std::exchange(dirtyKeysOf(*flow).walkedVersion, version) != version;
+    return std::exchange(dirtyKeysOf(*flowOut).walkedVersion, version) != version;
   }
 
   static bool sendPresentState(EntityAdapter& adapter, Key const& key) {
@@ -189,23 +190,25 @@ class CollectionFlow final : public FlowedCollection {
     return true;
   }
 
-  static void endTransaction(EntityAdapter& adapter, EntityFlowOut& flow) {
+  static void endTransaction(EntityAdapter& adapter, EntityFlowOut& flowOut) {
     adapter.sendTransactionMarker(Row::id, Transaction::transactionEnd, 0);
-    flow.hasSyncedIs(adapter.attribute(Row::id));
+    flowOut.hasSyncedIs(adapter.attribute(Row::id));
   }
 
   // Sends the members from the bookmark on. If it has to stop, returns the result for sendAll.
   // It never goes past a member that was not written: the end marker would delete the peer's copy.
   // Only those that came after it began are left to the dirty keys, or it might never end.
   static std::optional<bool> walkMembers(EntityAdapter& adapter,
-                                         Mox::Ptr<EntityFlowOut> const& flow) {
+                                         Mox::Ptr<EntityFlowOut> const& flowOut) {
     using Mox::NboAttrLog::moxFlowOutBookmarkDeq;
     Map const& members = membersOf(adapter);
-    if (!flow->bookmark()) adapter.sendTransactionMarker(Row::id, Transaction::transactionBegin, 0);
-    auto at = flow->bookmark()
-                  ? typename Map::IteratorConst(&members, moxFlowOutBookmarkDeq<Key>(flow))
+    if (!flowOut->bookmark()) {
+      adapter.sendTransactionMarker(Row::id, Transaction::transactionBegin, 0);
+    }
+    auto at = flowOut->bookmark()
+                  ? typename Map::IteratorConst(&members, moxFlowOutBookmarkDeq<Key>(flowOut))
                   : members.begin();
-    auto& dirtyKeys = dirtyKeysOf(*flow);
+    auto& dirtyKeys = dirtyKeysOf(*flowOut);
     while (at) {
       if (auto const* const dirty = dirtyKeys[at.key()]; dirty && !dirty->value()) {
         ++at;
@@ -213,26 +216,26 @@ class CollectionFlow final : public FlowedCollection {
       }
       // Without room the key would become dirty, and be taken for a local change.
       bool const isSent = adapter.nboAttrLogOut()->hasSufficientBuffer() &&
-                          send(adapter, at.key(), itemOf(at)) && !flow->isSuspended();
+                          send(adapter, at.key(), itemOf(at)) && !flowOut->isSuspended();
       if (isSent) {
         dirtyKeys.remove(at.key());
         ++at;
       }
       if (adapter.continueFlowOut() && isSent) continue;
       if (!at) {
-        endTransaction(adapter, *flow);
+        endTransaction(adapter, *flowOut);
         return dirtyKeys.empty();
       }
-      flow->attrIdIs(Row::id);
-      moxFlowOutBookmarkEnq(flow, at.key());
+      flowOut->attrIdIs(Row::id);
+      moxFlowOutBookmarkEnq(flowOut, at.key());
       dirtyKeys.walkedVersion = members.version();
       return false;
     }
     return std::nullopt;
   }
 
-  static bool walkDirtyKeys(EntityAdapter& adapter, EntityFlowOut& flow) {
-    auto& keys = dirtyKeysOf(flow);
+  static bool walkDirtyKeys(EntityAdapter& adapter, EntityFlowOut& flowOut) {
+    auto& keys = dirtyKeysOf(flowOut);
     while (!keys.empty()) {
       if (!adapter.continueFlowOut()) return false;
       if (keys.batch.empty()) {
@@ -240,7 +243,7 @@ class CollectionFlow final : public FlowedCollection {
         std::reverse(keys.batch.begin(), keys.batch.end());
       }
       if (Key const& key = keys.batch.back()->fwkKey(); keys[key]) {
-        if (!sendPresentState(adapter, key) || flow.isSuspended()) return false;
+        if (!sendPresentState(adapter, key) || flowOut.isSuspended()) return false;
         keys.remove(key);
       }
       keys.batch.pop_back();
@@ -251,7 +254,8 @@ class CollectionFlow final : public FlowedCollection {
   // Inbound
 
   static bool isOwedByReplica(EntityAdapter const& adapter, Key const& key) {
-    return adapter.owed() && dirtyKeysOf(*adapter.owed())[key] && adapter.isAtReplica();
+    return adapter.entityFlowOut() && dirtyKeysOf(*adapter.entityFlowOut())[key] &&
+           adapter.isAtReplica();
   }
 
   // What EntityAdapter::admitsPeersValue is to a value. It also confirms the key.
@@ -295,7 +299,7 @@ class CollectionFlow final : public FlowedCollection {
       message.requireAhead(*message.entityIdAt);
       in.positionIs(*message.entityIdAt);
     }
-    if (!message.isWriteBack) return static_cast<void>(sendPresentState(adapter, key));
+    if (!message.isApplied) return static_cast<void>(sendPresentState(adapter, key));
 
     Mox::EntityId const id = in.peekEntityId();
     if (!admitsChild(adapter, key, id)) return;

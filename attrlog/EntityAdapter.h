@@ -82,7 +82,9 @@ class MOX_EXPORT EntityAdapter : public Mox::Entity::MoxNboAttrLogSa {
     EntityAdapter& adapter_;
   };
 
-  EntityFlowOut* owed() const { return static_cast<EntityFlowOut*>(flowOut().get()); }
+  EntityFlowOut* entityFlowOut() const { return static_cast<EntityFlowOut*>(flowOut().get()); }
+  // The mode of framework/attrlog/StreamAdapter.h: whether outside a pass a change is only noted.
+  bool notesChanges() const { return !flag(Mox::Flag::deferredMode); }
   Mox::NboAttrLog::MsgHeader headerFor(Mox::AttributeId id) const {
     return {.entityId = entityId(), .attrId = id};
   }
@@ -103,8 +105,8 @@ class MOX_EXPORT EntityAdapter : public Mox::Entity::MoxNboAttrLogSa {
   // pass start at this attribute, unless a place is parked, from which the pass must go on first.
   // Returns the flow-out; null on a log without a demuxer, where nothing can be sent later.
   EntityFlowOut* deferTo(Mox::AttributeId id);
-  Mox::AttributeId runPass(Mox::AttributeId id, EntityFlowOut* flow);
-  bool sendOwed(FlowedAttribute const& attribute, EntityFlowOut& flow);
+  Mox::AttributeId runPass(Mox::AttributeId id, EntityFlowOut* flowOut);
+  bool sendOwed(FlowedAttribute const& attribute, EntityFlowOut& flowOut);
   void sendValue(FlowedAttribute const& value);
   void writePiece(FlowedAttribute const& string, Mox::String8::IteratorConst& position);
   void holdString(FlowedAttribute const& string);

@@ -4,8 +4,8 @@
 
 namespace Routing::Isis {
 
-DirtyBits EntityFlowOut::bitsAtStart(FlowedEntity const& entity, Mox::AttributeId startId) {
-  DirtyBits owed;
+AttributeBits EntityFlowOut::bitsAtStart(FlowedEntity const& entity, Mox::AttributeId startId) {
+  AttributeBits owed;
   for (FlowedAttribute const& attribute : entity.attributes) {
     owed.set(attribute.bit, static_cast<unsigned>(startId) <= static_cast<unsigned>(attribute.id));
   }

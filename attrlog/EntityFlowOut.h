@@ -47,7 +47,7 @@ class MOX_EXPORT EntityFlowOut : public Mox::NboAttrLog::FlowOut {
   void hasSyncedIs(FlowedAttribute const& collection) { bits_.set(collection.bit); }
 
  protected:
-  EntityFlowOut(FlowedEntity const& entity, DirtyBits& bits, LogOut const& out,
+  EntityFlowOut(FlowedEntity const& entity, AttributeBits& bits, LogOut const& out,
                 Mox::Ptr<Mox::StreamAdapter> const& adapter, Mox::ConnectDesc const& connection,
                 bool isUrgent, Mox::AttributeId startId)
       : FlowOut(out, adapter, connection, isUrgent, startId),
@@ -56,11 +56,13 @@ class MOX_EXPORT EntityFlowOut : public Mox::NboAttrLog::FlowOut {
         purpose_(owesEverything() ? Purpose::firstState : Purpose::changes) {}
 
   // Every attribute from the start id on is owed. A negative id counts as a very large one.
-  static DirtyBits bitsAtStart(FlowedEntity const& entity, Mox::AttributeId startId);
+  static AttributeBits bitsAtStart(FlowedEntity const& entity, Mox::AttributeId startId);
 
  private:
   FlowedEntity const& entity_;
-  DirtyBits& bits_;
+  // For a collection a set bit says that it has been sent in full; for any other attribute, that it
+  // is owed. So a flow-out that owes nothing has the bits of the collections set.
+  AttributeBits& bits_;
   Purpose purpose_;
 };
 

@@ -1,10 +1,8 @@
 // What a stream adapter does about the first state; FirstState.h explains the whole.
 #include "attrlog/EntityAdapter.h"
+#include "attrlog/ShortNames.h"
 
 namespace Routing::Isis {
-
-using Mox::NboAttrLog::Demuxer;
-using Mox::NboAttrLog::FlowOut;
 
 // Awaiting it
 
@@ -24,8 +22,7 @@ void EntityAdapter::handleCrossedAnnouncements() {
 }
 
 bool EntityAdapter::followsPeersPin() const {
-  return hasUnifiedEntityId() &&
-         !firstState_.wasChangedHere(attribute(Mox::AttrId::isNondestructing));
+  return hasUnifiedEntityId() && !firstState_.wasChangedHere(attribute(AttrId::isNondestructing));
 }
 
 bool EntityAdapter::isAtReplica() const {
@@ -39,8 +36,8 @@ bool EntityAdapter::admitsPeersValue(FlowedAttribute const& attribute) {
     firstStateArrived(attribute);
     return !firstState_.wasChangedHere(attribute);
   }
-  return !(owed() && owed()->isDirty(attribute) && firstState_.wasChangedHere(attribute) &&
-           isAtReplica());
+  return !(entityFlowOut() && entityFlowOut()->isDirty(attribute) &&
+           firstState_.wasChangedHere(attribute) && isAtReplica());
 }
 
 void EntityAdapter::firstStateArrived(FlowedAttribute const& attribute) {
@@ -70,7 +67,8 @@ void EntityAdapter::handleFirstStateElsewhere() noexcept {
 void EntityAdapter::considerRepeat() {
   // The peer drops this end's first state for what it has changed, and with it any answer to that
   // change which has become part of it.
-  if (owed() && owed()->purpose() == EntityFlowOut::Purpose::firstState) firstState_.doubt();
+  EntityFlowOut const* const flowOut = entityFlowOut();
+  if (flowOut && flowOut->purpose() == EntityFlowOut::Purpose::firstState) firstState_.doubt();
   if (!firstState_.needsRepeat() || !streamDemuxer()) return;
   streamDemuxer()->createFlowOut(this, Mox::ConnectDesc(), false, FlowOut::startWithNothing);
 }
@@ -83,9 +81,9 @@ void EntityAdapter::beginRepeat() {
 }
 
 void EntityAdapter::askForRepeat() {
-  DirtyBits unsent;
+  AttributeBits unsent;
   for (FlowedAttribute const& attribute : flowed_.attributes) {
-    unsent.set(attribute.bit, owed() && owed()->owes(attribute));
+    unsent.set(attribute.bit, entityFlowOut() && entityFlowOut()->owes(attribute));
   }
   sendTransactionMarker(FirstState::markerId, transactionAbort, 0);
   firstState_.await(flowed_, true, unsent);
@@ -98,7 +96,7 @@ void EntityAdapter::receiveRepeatMarker() {
     return;
   }
   doThis();
-  if (owed()) owed()->purposeIs(EntityFlowOut::Purpose::repeat);
+  if (entityFlowOut()) entityFlowOut()->purposeIs(EntityFlowOut::Purpose::repeat);
   firstState_.asked();
 }
 

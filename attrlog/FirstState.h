@@ -45,7 +45,7 @@ class FirstState {
   bool isRepeat() const { return isRepeat_; }
 
   // Starts afresh, with these attributes as changed here already.
-  void await(FlowedEntity const& entity, bool isRepeat, DirtyBits changedHere) {
+  void await(FlowedEntity const& entity, bool isRepeat, AttributeBits changedHere) {
     *this = {};
     awaited_ = entity.attributeBits;
     isRepeat_ = isRepeat;
@@ -89,9 +89,9 @@ class FirstState {
   void asked() { isOffered_ = false; }
 
  private:
-  DirtyBits awaited_;
-  DirtyBits changedHere_;
-  DirtyBits changedThere_;
+  AttributeBits awaited_;
+  AttributeBits changedHere_;
+  AttributeBits changedThere_;
   bool isRepeat_ = false;
   bool isInDoubt_ = false;
   bool isOffered_ = false;

@@ -13,9 +13,8 @@ namespace Routing::Isis {
 class EntityAdapter;
 class EntityFlowOut;
 
-// One bit for each attribute that travels, by ascending id. For a collection it says that it has
-// been sent in full; for any other attribute, that it has yet to be sent.
-using DirtyBits = Mox::BitSet<64, std::uint64_t>;
+// One bit for each attribute that travels, by ascending id.
+using AttributeBits = Mox::BitSet<64, std::uint64_t>;
 
 template <EntityType E, Mox::AttributeId id>
 inline constexpr auto dirtyBitOf = static_cast<std::uint8_t>(countRows<E>([](auto row) {
@@ -33,7 +32,7 @@ struct InboundMessage {
   Mox::Ptr<Mox::NboAttrLog::In> in;
   Mox::Ptr<Mox::Entity> entity;
   unsigned bytes;
-  bool isWriteBack;  // to be applied; any other message is answered with the local value
+  bool isApplied;  // to be applied; any other message is answered with the local value
   bool isDeletion = false;
   std::optional<std::size_t> entityIdAt = {};  // where an envelope has put a child's entity id
 };
@@ -98,8 +97,8 @@ struct FlowedEntity {
   void (*writeArguments)(Mox::Entity const& entity, LogOut const& out);  // of its constructor
   std::span<FlowedAttribute const> attributes;
   std::span<FlowedAttribute const* const> attributeOfRow;
-  DirtyBits attributeBits;
-  DirtyBits collectionBits;
+  AttributeBits attributeBits;
+  AttributeBits collectionBits;
   bool hasChildren;
   bool hasTransactions;  // any string or collection
 };

@@ -41,7 +41,7 @@ class FlowedEntityOf {
         return readChecked<T>(*message.in);
       }
     }();
-    if (message.isWriteBack) set<Row>(*message.entity, value);
+    if (message.isApplied) set<Row>(*message.entity, value);
   }
 
   static void writeArguments(Mox::Entity const& entity, LogOut const& out) {
@@ -75,7 +75,8 @@ class FlowedEntityOf {
 
   static constexpr auto attributes = [] {
     std::array<FlowedAttribute, countRows<E>([](auto row) { return row.hasCallback; })> result;
-    static_assert(std::tuple_size_v<decltype(result)> <= 8 * sizeof(DirtyBits), "widen DirtyBits");
+    static_assert(std::tuple_size_v<decltype(result)> <= 8 * sizeof(AttributeBits),
+                  "widen AttributeBits");
     forEachRow<E>([&]<class Row>(Row) {
       if constexpr (Row::hasCallback) result[dirtyBitOf<E, Row::id>] = describe<Row>();
     });
@@ -90,14 +91,14 @@ class FlowedEntityOf {
     return result;
   }();
 
-  static constexpr DirtyBits bitsOf(auto isIn) {
-    DirtyBits bits;
+  static constexpr AttributeBits bitsOf(auto isIn) {
+    AttributeBits bits;
     for (FlowedAttribute const& attribute : attributes) {
       bits.set(attribute.bit, isIn(attribute));
     }
     return bits;
   }
-  static constexpr DirtyBits bitsOf(Kind kind) {
+  static constexpr AttributeBits bitsOf(Kind kind) {
     return bitsOf([kind](FlowedAttribute const& attribute) { return attribute.kind == kind; });
   }
 

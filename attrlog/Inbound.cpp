@@ -4,17 +4,12 @@
 #include <vector>
 
 #include "attrlog/EntityAdapter.h"
+#include "attrlog/ShortNames.h"
 #include "framework/core/ScopeExit.h"
 #include "framework/entity/Dir.h"
 
 namespace Routing::Isis {
 
-namespace AttrId = Mox::AttrId;
-namespace Flag = Mox::Flag;
-using namespace Mox::NboAttrLog;
-using Kind = FlowedAttribute::Kind;
-using Mox::AttributeId;
-using Mox::Ptr;
 using ChannelMode = Mox::MsgChannel::Mode;
 
 // Messages
@@ -24,12 +19,12 @@ void EntityAdapter::handleAttrDeserialization(AttributeId id, DeserializationOpt
   InboundMessage message{.in = in || !nboAttrLogOut() ? in : nboAttrLogOut()->reverseLog(),
                          .entity = moxNotifierEntity(),
                          .bytes = bytes,
-                         .isWriteBack = !in};
+                         .isApplied = !in};
   if (!message.in || !message.entity) return;
 
   Ptr<EntityAdapter> const keepAlive = this;
   std::optional<InboundScope> applying;
-  if (message.isWriteBack) {
+  if (message.isApplied) {
     if (flag(Flag::inboundApply)) Mox::throwInternalException("entity reactor is already active");
     applying.emplace(*this);
     checkWriteBack(id);
@@ -43,7 +38,7 @@ void EntityAdapter::handleAttrDeserialization(AttributeId id, DeserializationOpt
   FlowedAttribute const* const attribute = flowed_.findAddressed(id);
   if (!attribute) doBaseMoxNboAttrLogSaMsg(id, options, bytes, in);
   message.isDeletion = id < 0;
-  if (!message.isWriteBack) return receive(*attribute, message);
+  if (!message.isApplied) return receive(*attribute, message);
   if (attribute->kind == Kind::value && !firstState_.hasChangedHere()) {
     return receiveUncontested(*attribute, message);
   }
@@ -58,16 +53,16 @@ void EntityAdapter::handleAttrDeserialization(AttributeId id, DeserializationOpt
 void EntityAdapter::receive(FlowedAttribute const& attribute, InboundMessage const& message) {
   switch (attribute.kind) {
     case Kind::value:
-      if (!message.isWriteBack || admitsPeersValue(attribute)) attribute.read(*this, message);
+      if (!message.isApplied || admitsPeersValue(attribute)) attribute.read(*this, message);
       break;
     case Kind::string:
       channelModeIs(ChannelMode::receiving);
-      if (message.isWriteBack) receivePiece(attribute, message);
+      if (message.isApplied) receivePiece(attribute, message);
       break;
     case Kind::collection:
       return attribute.collection->receive(*this, message);
   }
-  if (!message.isWriteBack) changed(attribute.id);
+  if (!message.isApplied) changed(attribute.id);
 }
 
 // With nothing changed here, the peer's value stands, and all that the first state asks is a note
@@ -136,7 +131,7 @@ void EntityAdapter::receivePiece(FlowedAttribute const& string, InboundMessage c
     flowIn->isInterruptedIs(false);
     if (parked->position() != 0) return;
     pieces = std::move(*parked);
-    if (flowIn->holdsChange() && owed()) owed()->isDirtyIs(string, false);
+    if (flowIn->holdsChange() && entityFlowOut()) entityFlowOut()->isDirtyIs(string, false);
   }
   if (flowIn) demuxer->flowInDel(entityId());
   if (pieces.position() == 0) {
@@ -150,12 +145,12 @@ void EntityAdapter::receivePiece(FlowedAttribute const& string, InboundMessage c
 
 // A value that is partly sent would overwrite the one that the peer has now.
 void EntityAdapter::stopSending(FlowedAttribute const& string) {
-  EntityFlowOut* const flow = owed();
-  if (!flow || !flow->valueIter() || flow->attrId() != string.id) return;
-  if (flow->valueIter()->position() == 0) return;
-  flow->pendingAbortIs(string.id);
-  flow->valueIterIs(nullptr);
-  flow->isDirtyIs(string, false);
+  EntityFlowOut* const flowOut = entityFlowOut();
+  if (!flowOut || !flowOut->valueIter() || flowOut->attrId() != string.id) return;
+  if (flowOut->valueIter()->position() == 0) return;
+  flowOut->pendingAbortIs(string.id);
+  flowOut->valueIterIs(nullptr);
+  flowOut->isDirtyIs(string, false);
 }
 
 // Gives the child's adapter the entity id that comes next in the peer's announcement.

@@ -1,14 +1,9 @@
 // What a stream adapter sends, and when.
 #include "attrlog/EntityAdapter.h"
+#include "attrlog/ShortNames.h"
 
 namespace Routing::Isis {
 
-namespace AttrId = Mox::AttrId;
-namespace Flag = Mox::Flag;
-using namespace Mox::NboAttrLog;
-using Kind = FlowedAttribute::Kind;
-using Mox::AttributeId;
-using Mox::Ptr;
 using StringPosition = Mox::String8::IteratorConst;
 
 namespace {
@@ -53,7 +48,7 @@ bool EntityAdapter::yieldsToPasses() const {
 
 bool EntityAdapter::mayWriteNow(FlowedAttribute const& attribute) {
   bool const hasRoom = nboAttrLogOut()->hasSufficientBuffer();
-  if (!flag(Flag::deferredMode)) {
+  if (notesChanges()) {
     // A pass asks for room after each value, but may hand any number of members to one call.
     if (attribute.collection) return prepareImmediateTransmission(attribute.id, false) && hasRoom;
     return prepareImmediateTransmission(attribute.id, !hasRoom);
@@ -68,8 +63,8 @@ EntityFlowOut* EntityAdapter::deferTo(AttributeId id) {
   if (Demuxer* const demuxer = streamDemuxer()) {
     demuxer->createFlowOut(this, Mox::ConnectDesc(), false, FlowOut::startWithNothing);
   }
-  if (owed() && !owed()->hasParked()) owed()->attrIdIs(id);
-  return owed();
+  if (entityFlowOut() && !entityFlowOut()->hasParked()) entityFlowOut()->attrIdIs(id);
+  return entityFlowOut();
 }
 
 // One change
@@ -93,7 +88,7 @@ void EntityAdapter::changed(AttributeId id, void const* key) {
 void EntityAdapter::sendValue(FlowedAttribute const& value) {
   if (gateForChange(value) != Gate::open) return;
   if (!mayWriteNow(value)) {
-    if (owed()) owed()->isDirtyIs(value, true);
+    if (entityFlowOut()) entityFlowOut()->isDirtyIs(value, true);
     return;
   }
   LogOut const& out = nboAttrLogOut();
@@ -101,7 +96,7 @@ void EntityAdapter::sendValue(FlowedAttribute const& value) {
   header.variableSize = value.fixedSize == 0 ? 1 : 0;
   header.fixedSize = value.fixedSize;
   writeMessage(out, header, [&] { value.write(*moxNotifierEntity(), out); });
-  if (owed() && !flag(Flag::deferredMode)) owed()->isDirtyIs(value, false);
+  if (entityFlowOut() && notesChanges()) entityFlowOut()->isDirtyIs(value, false);
 }
 
 // Strings
@@ -115,23 +110,23 @@ bool EntityAdapter::sendString(FlowedAttribute const& string) {
   Gate const gate = gateForChange(string);
   if (gate == Gate::held) holdString(string);
   if (gate != Gate::open) return gate != Gate::busy && gate != Gate::held;
-  Ptr<EntityFlowOut> const flow = owed();
-  if (!flow) return startStringOutsidePass(string);
+  Ptr<EntityFlowOut> const flowOut = entityFlowOut();
+  if (!flowOut) return startStringOutsidePass(string);
 
-  bool const isItsTurn = !flow->hasParked() || flow->attrId() == string.id;
+  bool const isItsTurn = !flowOut->hasParked() || flowOut->attrId() == string.id;
   if (!prepareImmediateTransmission(string.id, true) || !isItsTurn) {
-    flow->isDirtyIs(string, true);
+    flowOut->isDirtyIs(string, true);
     return false;
   }
 
   // A value that is partly sent is finished even if it is out of date; the new one follows it.
   Mox::String8 const current = string.string(*moxNotifierEntity());
-  StringPosition position = moxFlowOutValueDeq(flow);
+  StringPosition position = moxFlowOutValueDeq(flowOut);
   if (position.position() == 0) position = StringPosition(current);
   for (bool isDone = position.position() != 0 && position.eot(); !isDone; isDone = position.eot()) {
     if (!continueFlowOut() || nboAttrLogOut()->freeBytes() < nboAttrLogOut()->maxMessageSize()) {
-      flow->attrIdIs(string.id);
-      moxFlowOutValueEnq(flow, position);
+      flowOut->attrIdIs(string.id);
+      moxFlowOutValueEnq(flowOut, position);
       return false;
     }
     writePiece(string, position);
@@ -141,9 +136,9 @@ bool EntityAdapter::sendString(FlowedAttribute const& string) {
 
 // The change is owed, in case the peer's value does not come after all.
 void EntityAdapter::holdString(FlowedAttribute const& string) {
-  EntityFlowOut* const flow = owed() ? owed() : deferTo(string.id);
-  if (flow->isDirty(string)) return;
-  flow->isDirtyIs(string, true);
+  EntityFlowOut* const flowOut = entityFlowOut() ? entityFlowOut() : deferTo(string.id);
+  if (flowOut->isDirty(string)) return;
+  flowOut->isDirtyIs(string, true);
   streamDemuxer()->flowIn(entityId())->holdsChangeIs(true);
 }
 
@@ -154,10 +149,10 @@ bool EntityAdapter::startStringOutsidePass(FlowedAttribute const& string) {
     writePiece(string, position);
     if (position.eot()) return true;
   }
-  if (EntityFlowOut* const flow = deferTo(string.id)) {
-    flow->isDirtyIs(string, true);
-    flow->outstandingKeysIs(1);
-    moxFlowOutValueEnq(flow, position);
+  if (EntityFlowOut* const flowOut = deferTo(string.id)) {
+    flowOut->isDirtyIs(string, true);
+    flowOut->outstandingKeysIs(1);
+    moxFlowOutValueEnq(flowOut, position);
   }
   return false;
 }
@@ -165,16 +160,16 @@ bool EntityAdapter::startStringOutsidePass(FlowedAttribute const& string) {
 // The flow-out pass
 
 // Returns false if the attribute needs another call.
-bool EntityAdapter::sendOwed(FlowedAttribute const& attribute, EntityFlowOut& flow) {
+bool EntityAdapter::sendOwed(FlowedAttribute const& attribute, EntityFlowOut& flowOut) {
   switch (attribute.kind) {
     case Kind::value:
-      if (flow.isDirty(attribute)) sendValue(attribute);
+      if (flowOut.isDirty(attribute)) sendValue(attribute);
       return true;
     case Kind::string:
-      if (!flow.valueIter() && !flow.isDirty(attribute)) return true;
+      if (!flowOut.valueIter() && !flowOut.isDirty(attribute)) return true;
       if (gateFor(attribute) != Gate::open) return false;
-      flow.isDirtyIs(attribute, !sendString(attribute));
-      return !flow.isDirty(attribute);
+      flowOut.isDirtyIs(attribute, !sendString(attribute));
+      return !flowOut.isDirty(attribute);
     case Kind::collection:
       break;
   }
@@ -182,19 +177,19 @@ bool EntityAdapter::sendOwed(FlowedAttribute const& attribute, EntityFlowOut& fl
 }
 
 AttributeId EntityAdapter::handleAttrFlowOut(AttributeId id) {
-  Ptr<EntityFlowOut> const flow = owed();
+  Ptr<EntityFlowOut> const flowOut = entityFlowOut();
   HandlingScheduledFlowOutAnchor const insidePass(this);
-  AttributeId const resume = runPass(id, flow.get());
-  if (firstState_.needsRepeat() && flow && !flow->hasDirtyAttributes()) beginRepeat();
+  AttributeId const resume = runPass(id, flowOut.get());
+  if (firstState_.needsRepeat() && flowOut && !flowOut->hasDirtyAttributes()) beginRepeat();
   return resume;
 }
 
-AttributeId EntityAdapter::runPass(AttributeId id, EntityFlowOut* flow) {
-  if (flow) {
-    flow->isSuspendedIs(false);
-    for (auto abort = flow->pendingAbort().begin(); abort; ++abort) {
+AttributeId EntityAdapter::runPass(AttributeId id, EntityFlowOut* flowOut) {
+  if (flowOut) {
+    flowOut->isSuspendedIs(false);
+    for (auto abort = flowOut->pendingAbort().begin(); abort; ++abort) {
       sendTransactionMarker(abort.key(), transactionAbort, 0);
-      flow->pendingAbortDel(abort.key());
+      flowOut->pendingAbortDel(abort.key());
     }
   }
   if (id < AttrId::isNondestructing) {
@@ -204,22 +199,24 @@ AttributeId EntityAdapter::runPass(AttributeId id, EntityFlowOut* flow) {
   }
 
   FlowedAttribute const* attribute = flowed_.find(id);
-  if (!attribute || !flow) return AttrId::none;
+  if (!attribute || !flowOut) return AttrId::none;
   // There is one place to park in, so nothing else is sent until its occupant is finished.
-  if (flow->hasParked() && flowed_.find(flow->attrId())) attribute = flowed_.find(flow->attrId());
+  if (flowOut->hasParked() && flowed_.find(flowOut->attrId())) {
+    attribute = flowed_.find(flowOut->attrId());
+  }
 
   for (;; ++attribute) {
-    flow->attrIdIs(attribute->id);
-    bool const isDone = sendOwed(*attribute, *flow);
-    if (flow->isSuspended() || flow->hasParked()) return attribute->id;
+    flowOut->attrIdIs(attribute->id);
+    bool const isDone = sendOwed(*attribute, *flowOut);
+    if (flowOut->isSuspended() || flowOut->hasParked()) return attribute->id;
     bool const isLast = attribute == &flowed_.attributes.back();
     if (!isLast && continueFlowOut()) continue;
 
     // However busy an attribute is, the others have their turn before it has its next.
     AttributeId const next = isLast ? flowed_.attributes.front().id : (attribute + 1)->id;
-    if (!isDone) return flow->owesOtherThan(*attribute) ? next : attribute->id;
+    if (!isDone) return flowOut->owesOtherThan(*attribute) ? next : attribute->id;
     if (isLast) return AttrId::none;
-    return attribute->kind == Kind::value || flow->hasDirtyAttributes() ? next : AttrId::none;
+    return attribute->kind == Kind::value || flowOut->hasDirtyAttributes() ? next : AttrId::none;
   }
 }
 
@@ -251,7 +248,7 @@ void EntityAdapter::moxInstantiateSerialize() {
   StreamAdapter::moxInstantiateSerialize();
   if (!flowed_.hasChildren) return;
   // A flow-out that the first collection brings about would count the second as sent.
-  bool const hadFlowOut = owed() != nullptr;
+  bool const hadFlowOut = entityFlowOut() != nullptr;
   for (FlowedAttribute const& attribute : flowed_.attributes) {
     if (!attribute.collection) continue;
     if (hadFlowOut) {
@@ -279,8 +276,8 @@ Ptr<EntityAdapter> EntityAdapter::adapterOf(Mox::Entity& child) const {
 
 Mox::Mox_BitSet EntityAdapter::childFlags() const {
   Mox::Mox_BitSet flags = mox_bitSet().notificationFlags();
-  for (int const own : {Flag::inboundApply, Flag::staleChild, Flag::parentOnly,
-                        Flag::parentOnly + 1, Flag::parentOnly + 2, Flag::syncBroadcast}) {
+  for (int const own : {Flag::inboundApply, Flag::staleChild, Flag::parentOnly, Flag::parentOnly2,
+                        Flag::parentOnly3, Flag::syncBroadcast}) {
     flags.reset(own);
   }
   return flags;
@@ -314,13 +311,14 @@ bool EntityAdapter::sendChild(AttributeId collection, Mox::Entity& child) {
     } catch (Mox::AttrLogRecordException const&) {
       if (tries == maxAnnouncementTries) throw;
     } catch (Mox::EntityIdUnavailableException const&) {
-      if (owed() || deferTo(collection)) owed()->isSuspendedIs(true);
+      if (entityFlowOut() || deferTo(collection)) entityFlowOut()->isSuspendedIs(true);
       return false;
     }
   }
   doFixChildFlags(*adapter);
   // The peer awaits no state of a child that it has announced itself, nor with a repetition.
-  bool const isRepeat = owed() && owed()->purpose() == EntityFlowOut::Purpose::repeat;
+  bool const isRepeat =
+      entityFlowOut() && entityFlowOut()->purpose() == EntityFlowOut::Purpose::repeat;
   bool const passSendsIt =
       flag(Flag::scheduledFlowOut) && !adapter->hasUnifiedEntityId() && !isRepeat;
   if (syncMode() == syncModeResync || passSendsIt) adapter->doThis();

@@ -107,6 +107,8 @@ class MOX_EXPORT FlowOut : public PtrInterface {
   PendingAborts pendingAborts_;
 };
 
+// The parameters of these templates are named as their assertion messages have them.
+
 template <class Key>
 void moxFlowOutBookmarkEnq(Ptr<FlowOut> const& rsc, Key const& key) {
   MOX_ASSERT(!rsc->bookmark());

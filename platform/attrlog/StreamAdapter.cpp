@@ -117,14 +117,16 @@ void StreamAdapter::installFlowOut(Ptr<FlowOut> flowOut) {
 void StreamAdapter::doThis() {
   Demuxer* const demuxer = streamDemuxer();
   if (!demuxer || (flowOut_ && flowOut_->owesEverything())) return;
-  Ptr<FlowOut> const whole = flowOutIs(out_, {}, false, FlowOut::startWithEverything);
+  Ptr<FlowOut> const replacement = flowOutIs(out_, {}, false, FlowOut::startWithEverything);
   if (flowOut_) {
-    for (auto it = flowOut_->pendingAbort().begin(); it; ++it) whole->pendingAbortIs(it.key());
-    if (flowOut_->valueIter()) whole->pendingAbortIs(flowOut_->attrId());
+    for (auto it = flowOut_->pendingAbort().begin(); it; ++it) {
+      replacement->pendingAbortIs(it.key());
+    }
+    if (flowOut_->valueIter()) replacement->pendingAbortIs(flowOut_->attrId());
     freeResyncState(flowOut_);
   }
-  installFlowOut(whole);
-  demuxer->enqueue(*whole);
+  installFlowOut(replacement);
+  demuxer->enqueue(*replacement);
 }
 
 AttributeId StreamAdapter::handleAttrFlowOut(AttributeId /*id*/) { return AttrId::none; }

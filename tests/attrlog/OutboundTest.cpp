@@ -405,14 +405,14 @@ TEST(Announcement, ComesOnRequestThroughTheParentsType) {
     return REFUSAL(Exception, type->childAttrLogIs(type->attr(collection), child, log.out()));
   };
   EXPECT_THAT(announce("intfConfig", intf), HasSubstr("no adapter on that log"));
-  log.mount(config, flags({Flag::parentOnly, Flag::parentOnly + 1}));
+  log.mount(config, flags({Flag::parentOnly, Flag::parentOnly2}));
   EXPECT_THAT(announce("intfConfig", intfConfigFactory("orphan")), HasSubstr("no parent"));
   EXPECT_THAT(announce("instanceConfig", intf), HasSubstr("InstanceConfig"));
   EXPECT_THAT(announce("name", intf), HasSubstr("no such collection"));
   EXPECT_EQ(announce("intfConfig", intf), accepted);
   EXPECT_EQ(idsOf(log.sent()), "259");
   EXPECT_EQ(intf->moxNboAttrLogSa(log.out())->mox_bitSet().notificationFlags(),
-            flags({Flag::parentOnly + 1}));
+            flags({Flag::parentOnly2}));
 }
 
 TEST(Announcement, OfEveryChildComesWithInstantiation) {
