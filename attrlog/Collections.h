@@ -18,8 +18,9 @@ auto readArguments(Mox::NboAttrLog::In& in) {
   return produceArguments<E>([&]<class Row>(Row) { return readChecked<typename Row::Type>(in); });
 }
 
+// The FlowedCollection of the collection that `Row` describes in an E.
 template <class E, class Row>
-class CollectionFlow final : public FlowedCollection {
+class FlowedCollectionOf final : public FlowedCollection {
   static constexpr bool holdsChildren = Row::kind == RowKind::children;
 
   using Item = typename Row::Type;  // a value or a child
@@ -148,15 +149,18 @@ class CollectionFlow final : public FlowedCollection {
   static bool send(EntityAdapter& adapter, Key const& key, Item const* item) {
     FlowedAttribute const& collection = adapter.attribute(Row::id);
     bool const isLate = joinsDuringWalk(adapter);
-    Gate const gate = adapter.gateForChange(collection);
+    if (isLate) walkSaw(adapter);
+    Gate const gate = adapter.meetGate(collection);
     if constexpr (holdsChildren) {
       if (gate == Gate::inbound && item) adapter.bindChild(const_cast<Item&>(*item));
     }
     if (gate != Gate::open) return true;
     if (auto* const notes = notesOf(adapter)) (*notes)[key] = Note::changedHere;
 
-    bool const isWritten = adapter.mayWriteNow(collection) && write(adapter, key, item);
-    if (EntityFlowOut* const flowOut = adapter.entityFlowOut()) {
+    bool const mayWrite = adapter.mayWriteNow(collection);
+    bool const isWritten = mayWrite && write(adapter, key, item);
+    if (EntityFlowOut* const flowOut =
+            mayWrite ? adapter.entityFlowOut() : adapter.flowOutToNote(Row::id)) {
       if (!isWritten) {
         if (isLate || !dirtyKeysOf(*flowOut)[key]) Mox::flagIs(dirtyKeysOf(*flowOut), key, !isLate);
       } else if (adapter.notesChanges()) {
@@ -170,8 +174,12 @@ class CollectionFlow final : public FlowedCollection {
   static bool joinsDuringWalk(EntityAdapter const& adapter) {
     EntityFlowOut* const flowOut = adapter.entityFlowOut();
     if (!flowOut || !flowOut->bookmark() || flowOut->attrId() != Row::id) return false;
-    std::uint32_t const version = membersOf(adapter).version();
-    return std::exchange(dirtyKeysOf(*flowOut).walkedVersion, version) != version;
+    return dirtyKeysOf(*flowOut).walkedVersion != membersOf(adapter).version();
+  }
+
+  // The walk takes note of the change, so that the next is measured against it.
+  static void walkSaw(EntityAdapter const& adapter) {
+    dirtyKeysOf(*adapter.entityFlowOut()).walkedVersion = membersOf(adapter).version();
   }
 
   static bool sendPresentState(EntityAdapter& adapter, Key const& key) {
@@ -258,7 +266,7 @@ class CollectionFlow final : public FlowedCollection {
            adapter.isAtReplica();
   }
 
-  // What EntityAdapter::admitsPeersValue is to a value. It also confirms the key.
+  // What EntityAdapter::takesPeersValue is to a value. It also confirms the key.
   static bool admits(EntityAdapter& adapter, Key const& key) {
     if (isOwedByReplica(adapter, key)) return false;
     auto* const notes = notesOf(adapter);

@@ -57,7 +57,7 @@ class MOX_EXPORT EntityAdapter : public Mox::Entity::MoxNboAttrLogSa {
 
  private:
   template <class, class>
-  friend class CollectionFlow;
+  friend class FlowedCollectionOf;
 
   // Whether an attribute may be sent.
   enum class Gate {
@@ -93,14 +93,18 @@ class MOX_EXPORT EntityAdapter : public Mox::Entity::MoxNboAttrLogSa {
 
   // Raises the refusal of a read-only adapter where it would otherwise answer `open`.
   Gate gateFor(FlowedAttribute const& attribute);
-  // The same for one change, which uses up Flag::inboundApply.
-  Gate gateForChange(FlowedAttribute const& attribute);
+  // A change meets the gate: answers as gateFor(), and then uses the change up. The peer's own
+  // spends Flag::inboundApply; one that may be sent, and does not come from a pass, is noted for
+  // the first state.
+  Gate meetGate(FlowedAttribute const& attribute);
   bool yieldsToPasses() const;
   // Whether a change may be written to the log now. Inside a pass it may. Outside one, an adapter
   // that has a flow-out notes every change there; one that has none may write if the log has room,
-  // the host does not force deferral, and no pass is waiting for room. If the answer is no, the
-  // caller marks the change as owed in the flow-out, which this has made if need be.
-  bool mayWriteNow(FlowedAttribute const& attribute);
+  // the host does not force deferral, and no pass is waiting for room.
+  bool mayWriteNow(FlowedAttribute const& attribute) const;
+  // If not, the change is marked as owed in this flow-out, which it makes if need be; null on a log
+  // without a demuxer.
+  EntityFlowOut* flowOutToNote(Mox::AttributeId id);
   // Leaves the attribute to a pass: makes the adapter's flow-out if there is none, and has the next
   // pass start at this attribute, unless a place is parked, from which the pass must go on first.
   // Returns the flow-out; null on a log without a demuxer, where nothing can be sent later.
@@ -124,8 +128,11 @@ class MOX_EXPORT EntityAdapter : public Mox::Entity::MoxNboAttrLogSa {
   void channelModeIs(Mox::MsgChannel::Mode mode) const;
 
   bool isAtReplica() const;
-  // For each value or whole string that the peer sends. False if a local change is newer.
-  bool admitsPeersValue(FlowedAttribute const& attribute);
+  void noteChangeHere(FlowedAttribute const& attribute);
+  // Whether a value or whole string that the peer sends stands. False if a local change is newer.
+  bool admitsPeersValue(FlowedAttribute const& attribute) const;
+  // The same, and then notes the arrival if it was the first state.
+  bool takesPeersValue(FlowedAttribute const& attribute);
   void firstStateArrived(FlowedAttribute const& attribute);
   void doubtOtherLinks() const;
   // For when both ends have changed an attribute. If the link is in doubt, has a pass begin to

@@ -29,15 +29,24 @@ bool EntityAdapter::isAtReplica() const {
   return streamDemuxer() && streamDemuxer()->side() == Demuxer::Side::second;
 }
 
+void EntityAdapter::noteChangeHere(FlowedAttribute const& attribute) {
+  firstState_.changedHere(attribute);
+  if (firstState_.isContested()) considerRepeat();
+}
+
 // A replica also keeps a change that it has yet to send: what arrives may be a first state that was
 // passed on. If it is not, the source will take the change as if it had come a little later.
-bool EntityAdapter::admitsPeersValue(FlowedAttribute const& attribute) {
-  if (firstState_.isAwaited(attribute)) {
-    firstStateArrived(attribute);
-    return !firstState_.wasChangedHere(attribute);
-  }
-  return !(entityFlowOut() && entityFlowOut()->isDirty(attribute) &&
-           firstState_.wasChangedHere(attribute) && isAtReplica());
+bool EntityAdapter::admitsPeersValue(FlowedAttribute const& attribute) const {
+  if (firstState_.isAwaited(attribute)) return !firstState_.wasChangedHere(attribute);
+  EntityFlowOut const* const flowOut = entityFlowOut();
+  return !(flowOut && flowOut->isDirty(attribute) && firstState_.wasChangedHere(attribute) &&
+           isAtReplica());
+}
+
+bool EntityAdapter::takesPeersValue(FlowedAttribute const& attribute) {
+  bool const isAdmitted = admitsPeersValue(attribute);
+  if (firstState_.isAwaited(attribute)) firstStateArrived(attribute);
+  return isAdmitted;
 }
 
 void EntityAdapter::firstStateArrived(FlowedAttribute const& attribute) {

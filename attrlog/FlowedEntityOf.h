@@ -49,7 +49,7 @@ class FlowedEntityOf {
   }
 
   template <class Row>
-  static constexpr CollectionFlow<E, Row> collectionFlow{};
+  static constexpr FlowedCollectionOf<E, Row> flowedCollection{};
 
   template <class Row>
   static constexpr FlowedAttribute describe() {
@@ -60,7 +60,7 @@ class FlowedEntityOf {
                               .descriptor = &Cache::entries[Cache::slotOf(Row::id)]};
     if constexpr (Row::isCollection) {
       attribute.kind = Kind::collection;
-      attribute.collection = &collectionFlow<Row>;
+      attribute.collection = &flowedCollection<Row>;
     } else if constexpr (std::is_same_v<T, Mox::String8>) {
       attribute.kind = Kind::string;
       attribute.string = &get<Row>;

@@ -53,7 +53,7 @@ void EntityAdapter::handleAttrDeserialization(AttributeId id, DeserializationOpt
 void EntityAdapter::receive(FlowedAttribute const& attribute, InboundMessage const& message) {
   switch (attribute.kind) {
     case Kind::value:
-      if (!message.isApplied || admitsPeersValue(attribute)) attribute.read(*this, message);
+      if (!message.isApplied || takesPeersValue(attribute)) attribute.read(*this, message);
       break;
     case Kind::string:
       channelModeIs(ChannelMode::receiving);
@@ -135,7 +135,7 @@ void EntityAdapter::receivePiece(FlowedAttribute const& string, InboundMessage c
   }
   if (flowIn) demuxer->flowInDel(entityId());
   if (pieces.position() == 0) {
-    if (!admitsPeersValue(string)) return;
+    if (!takesPeersValue(string)) return;
     stopSending(string);
     string.stringIs(*message.entity, pieces.string());
   } else if (demuxer) {

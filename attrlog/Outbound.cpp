@@ -8,9 +8,6 @@ using StringPosition = Mox::String8::IteratorConst;
 
 namespace {
 
-// The free space that a string needs to be begun outside a pass.
-constexpr std::size_t roomToStartString = 49152;
-
 // How often an announcement is tried while the log answers AttrLogRecordException.
 constexpr int maxAnnouncementTries = 8;
 
@@ -32,13 +29,10 @@ EntityAdapter::Gate EntityAdapter::gateFor(FlowedAttribute const& attribute) {
   return Gate::open;
 }
 
-EntityAdapter::Gate EntityAdapter::gateForChange(FlowedAttribute const& attribute) {
+EntityAdapter::Gate EntityAdapter::meetGate(FlowedAttribute const& attribute) {
   Gate const gate = gateFor(attribute);
   if (gate == Gate::inbound) flagIs(Flag::inboundApply, false);
-  if (gate == Gate::open && !flag(Flag::scheduledFlowOut)) {
-    firstState_.changedHere(attribute);
-    if (firstState_.isContested()) considerRepeat();
-  }
+  if (gate == Gate::open && !flag(Flag::scheduledFlowOut)) noteChangeHere(attribute);
   return gate;
 }
 
@@ -46,17 +40,18 @@ bool EntityAdapter::yieldsToPasses() const {
   return streamDemuxer() && streamDemuxer()->isStarved();
 }
 
-bool EntityAdapter::mayWriteNow(FlowedAttribute const& attribute) {
+bool EntityAdapter::mayWriteNow(FlowedAttribute const& attribute) const {
   bool const hasRoom = nboAttrLogOut()->hasSufficientBuffer();
   if (notesChanges()) {
     // A pass asks for room after each value, but may hand any number of members to one call.
     if (attribute.collection) return prepareImmediateTransmission(attribute.id, false) && hasRoom;
     return prepareImmediateTransmission(attribute.id, !hasRoom);
   }
-  if (flag(Flag::scheduledFlowOut)) return true;
-  if (hasRoom && !flag(Flag::forceDefer) && !yieldsToPasses()) return true;
-  deferTo(attribute.id);
-  return false;
+  return flag(Flag::scheduledFlowOut) || (hasRoom && !flag(Flag::forceDefer) && !yieldsToPasses());
+}
+
+EntityFlowOut* EntityAdapter::flowOutToNote(AttributeId id) {
+  return notesChanges() ? entityFlowOut() : deferTo(id);
 }
 
 EntityFlowOut* EntityAdapter::deferTo(AttributeId id) {
@@ -86,9 +81,9 @@ void EntityAdapter::changed(AttributeId id, void const* key) {
 }
 
 void EntityAdapter::sendValue(FlowedAttribute const& value) {
-  if (gateForChange(value) != Gate::open) return;
+  if (meetGate(value) != Gate::open) return;
   if (!mayWriteNow(value)) {
-    if (entityFlowOut()) entityFlowOut()->isDirtyIs(value, true);
+    if (EntityFlowOut* const flowOut = flowOutToNote(value.id)) flowOut->isDirtyIs(value, true);
     return;
   }
   LogOut const& out = nboAttrLogOut();
@@ -107,7 +102,7 @@ void EntityAdapter::writePiece(FlowedAttribute const& string, StringPosition& po
 }
 
 bool EntityAdapter::sendString(FlowedAttribute const& string) {
-  Gate const gate = gateForChange(string);
+  Gate const gate = meetGate(string);
   if (gate == Gate::held) holdString(string);
   if (gate != Gate::open) return gate != Gate::busy && gate != Gate::held;
   Ptr<EntityFlowOut> const flowOut = entityFlowOut();
@@ -124,7 +119,7 @@ bool EntityAdapter::sendString(FlowedAttribute const& string) {
   StringPosition position = moxFlowOutValueDeq(flowOut);
   if (position.position() == 0) position = StringPosition(current);
   for (bool isDone = position.position() != 0 && position.eot(); !isDone; isDone = position.eot()) {
-    if (!continueFlowOut() || nboAttrLogOut()->freeBytes() < nboAttrLogOut()->maxMessageSize()) {
+    if (!continueFlowOut() || !nboAttrLogOut()->hasRoomForMaxMessage()) {
       flowOut->attrIdIs(string.id);
       moxFlowOutValueEnq(flowOut, position);
       return false;
@@ -145,7 +140,7 @@ void EntityAdapter::holdString(FlowedAttribute const& string) {
 // Writes one piece at most, and leaves the rest to a new flow-out.
 bool EntityAdapter::startStringOutsidePass(FlowedAttribute const& string) {
   StringPosition position(string.string(*moxNotifierEntity()));
-  if (nboAttrLogOut()->freeBytes() >= roomToStartString && !yieldsToPasses()) {
+  if (nboAttrLogOut()->hasRoomToStartString() && !yieldsToPasses()) {
     writePiece(string, position);
     if (position.eot()) return true;
   }

@@ -31,8 +31,8 @@ class MOX_EXPORT Demuxer : public PtrInterface {
   State state() const { return state_; }
   void stateIs(State state) { state_ = state; }
 
+  // Its stream adapters, and the one under an id: null if the id is not in use, or no longer.
   Adapters const& reactors() const { return adapters_; }
-  // Null if the id is not in use, or no longer.
   StreamAdapter* reactor(EntityId const& id) const { return adapters_[id]; }
   // Also knows the id that an adapter has given up for the peer's. If both ends announce a child at
   // the same moment, each takes the other's id, and goes on hearing from the other under its own.

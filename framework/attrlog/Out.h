@@ -48,13 +48,21 @@ class MOX_EXPORT Out : public PtrInterface {
   explicit Out(std::uint32_t bufferBytes = defaultBufferBytes, Ptr<In> reverseLog = {},
                Name peerName = {});
 
-  // The free space that a flow-out pass needs, and the size of the pieces of a string. It is the
-  // standard size unless the buffer is small.
+  // The size of the pieces of a string. It is the standard size unless the buffer is small.
   virtual std::uint32_t maxMessageSize() const;
   std::size_t freeBytes() const {
     return unsent().size() < bufferBytes_ ? bufferBytes_ - unsent().size() : 0;
   }
+
+  // Whether there is room, in the three sizes that writers ask for. Any room at all lets one more
+  // message in, and lets a running pass go on (StreamAdapter::continueFlowOut).
   bool hasSufficientBuffer() const { return freeBytes() > 0; }
+  // A pass starts, and a piece of a string is written, only if a piece of the largest size fits.
+  bool hasRoomForMaxMessage() const { return freeBytes() >= maxMessageSize(); }
+  // A string begun outside a pass goes ahead of the passes that wait for room, so it asks for more
+  // than they do: a standard piece and half as much again.
+  static constexpr std::uint32_t roomToStartString = standardMessageSize + standardMessageSize / 2;
+  bool hasRoomToStartString() const { return freeBytes() >= roomToStartString; }
 
   // What the peer sends; null on a log that goes one way.
   Ptr<In> const& reverseLog() const { return reverseLog_; }

@@ -136,9 +136,8 @@ void Demuxer::enqueue(FlowOut& flowOut) {
 // A stalled flow-out gets one more try with each call, and does not count as work that is left.
 bool Demuxer::runFlowOuts() {
   ready_.takeAllOf(stalled_);
-  auto const hasRoom = [this] { return out_->freeBytes() >= out_->maxMessageSize(); };
-  isStarved_ = !ready_.empty() && !hasRoom();
-  while (!ready_.empty() && hasRoom()) {
+  isStarved_ = !ready_.empty() && !out_->hasRoomForMaxMessage();
+  while (!ready_.empty() && out_->hasRoomForMaxMessage()) {
     try {
       runPass(*ready_.front());
     } catch (...) {
