@@ -1,7 +1,7 @@
 // The replication engine: all that the six stream adapters do, written once over a FlowedEntity.
 // Outbound.cpp holds what it sends, Inbound.cpp what it receives, Collections.h the part of both
 // that depends on a collection's types, and FirstState.cpp how it keeps changes that cross a first
-// state. docs/architecture.md defines its words: owed, pass, parked, gate, marker, envelope, pin.
+// state. docs/architecture.md defines its words, and tells in what order a pass sends what is owed.
 //
 // What is sent is always the value that the entity holds at that moment, so changes that have to
 // wait are coalesced. Nothing here dereferences an entity, log, demuxer or flow-out that is absent.
@@ -109,6 +109,8 @@ class MOX_EXPORT EntityAdapter : public Mox::Entity::MoxNboAttrLogSa {
   // pass start at this attribute, unless a place is parked, from which the pass must go on first.
   // Returns the flow-out; null on a log without a demuxer, where nothing can be sent later.
   EntityFlowOut* deferTo(Mox::AttributeId id);
+  // Sends what is owed from `id` on, a parked place first, and returns where the next pass starts:
+  // the table of "What goes next" in docs/architecture.md.
   Mox::AttributeId runPass(Mox::AttributeId id, EntityFlowOut* flowOut);
   bool sendOwed(FlowedAttribute const& attribute, EntityFlowOut& flowOut);
   void sendValue(FlowedAttribute const& value);

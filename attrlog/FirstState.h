@@ -14,7 +14,33 @@
 //                                ◄ ask   was offered it, or is in doubt; awaits it from here on
 //   sends the whole entity             ►
 //
-// This class is what one adapter knows of all that. FirstState.cpp has what the adapter does.
+// This class is what one adapter knows of all that, and it does two jobs. It awaits a first state,
+// and it keeps a lasting record of who has changed what, which with the doubt decides a repetition.
+// FirstState.cpp has most of what the adapter does. docs/architecture.md tells the whole, and
+// docs/log-format.md gives the offer and the ask. These are all the places that consult it:
+//
+//   awaiting    EntityAdapter::handleEntityIdChange begins it for a unified id, and
+//               handleCrossedAnnouncements ends it, which the endpoint's dispatch calls for a
+//               message to an id that the adapter gave up (platform/attrlog/LogEndpoint.cpp).
+//   arrival     handleAttrDeserialization and receiveUncontested (Inbound.cpp) for a value,
+//               takesPeersValue for a value or a whole string, and handleAttrTransaction
+//               (Inbound.cpp) at a string's end or abort and at a collection's end marker.
+//   holding     takesPeersValue for a value or a string; FlowedCollectionOf::admits, markStale and
+//               isStale (Collections.h) for a key. gateFor (Outbound.cpp) lets a change here to a
+//               string go ahead of the peer's pieces only while its first state is awaited.
+//   the record  meetGate (Outbound.cpp) notes a change here, FlowedCollectionOf::send its key;
+//               handleAttrDeserialization and receiveUncontested note a change there.
+//   doubt       doubtOtherLinks and handleFirstStateElsewhere; handleEntityIdChange, if the peer
+//               had written; the receiving paths above, when a first state changes something;
+//               bindChild (Inbound.cpp), when two announcements of a child cross; considerRepeat,
+//               while this end's own first state is under way (EntityFlowOut::Purpose).
+//   repeating   handleAttrFlowOut (Outbound.cpp) begins one after a pass that leaves nothing owed;
+//               beginRepeat, askForRepeat and receiveRepeatMarker; sendChild (Outbound.cpp) queues
+//               no child's state in a repetition.
+//   the pin     followsPeersPin, which StreamAdapter::clearPeersPin asks
+//               (platform/attrlog/StreamAdapter.cpp).
+//
+// The hooks that the framework calls are declared in framework/attrlog/StreamAdapter.h.
 #pragma once
 
 #include <any>
@@ -27,7 +53,7 @@ namespace Routing::Isis {
 
 class FirstState {
  public:
-  // The offer and the request are both an abort marker for this attribute id.
+  // The offer and the ask are both an abort marker for this attribute id.
   static constexpr Mox::AttributeId markerId = Mox::AttrId::none;
 
   // What is known of the keys of an awaited collection.
@@ -38,7 +64,7 @@ class FirstState {
   template <class Key>
   using Notes = std::map<Key, Note>;
 
-  // Awaiting
+  // The first job: awaiting a first state
 
   bool isAwaited() const { return awaited_.word() != 0; }
   bool isAwaited(FlowedAttribute const& attribute) const { return awaited_.test(attribute.bit); }
@@ -66,7 +92,7 @@ class FirstState {
     return notes.has_value() ? std::any_cast<Notes<Key>>(&notes) : &notes.emplace<Notes<Key>>();
   }
 
-  // Who has changed what, a first state aside
+  // The second job: who has changed what, a first state aside, and whether to repeat it
 
   void changedHere(FlowedAttribute const& attribute) { changedHere_.set(attribute.bit); }
   void changedThere(FlowedAttribute const& attribute) { changedThere_.set(attribute.bit); }
@@ -76,8 +102,6 @@ class FirstState {
   bool hasChangedHere() const { return changedHere_.word() != 0; }
   bool hasPeerWritten() const { return changedThere_.word() != 0; }
   bool isContested() const { return (changedHere_.word() & changedThere_.word()) != 0; }
-
-  // Repeating
 
   void doubt() { isInDoubt_ = true; }
   bool needsRepeat() const { return isInDoubt_ && isContested() && !isAwaited() && !isOffered_; }
@@ -89,13 +113,13 @@ class FirstState {
   void asked() { isOffered_ = false; }
 
  private:
-  AttributeBits awaited_;
-  AttributeBits changedHere_;
-  AttributeBits changedThere_;
-  bool isRepeat_ = false;
-  bool isInDoubt_ = false;
-  bool isOffered_ = false;
-  std::vector<std::any> notes_;  // by the collection's bit
+  AttributeBits awaited_;        // the first job
+  AttributeBits changedHere_;    // the second
+  AttributeBits changedThere_;   // the second
+  bool isRepeat_ = false;        // the first
+  bool isInDoubt_ = false;       // the second
+  bool isOffered_ = false;       // the second
+  std::vector<std::any> notes_;  // the first; by the collection's bit
 };
 
 }  // namespace Routing::Isis

@@ -68,7 +68,7 @@ struct FlowedAttribute {
   std::uint8_t fixedSize = 0;
   Mox::MoxAttr const* const* descriptor = nullptr;  // its entry in the descriptor cache
 
-  // A value travels whole. `read` applies it only if the message is a write-back.
+  // A value travels whole. `read` applies it only if the message is to be applied.
   void (*write)(Mox::Entity const& entity, LogOut const& out) = nullptr;
   void (*read)(EntityAdapter& adapter, InboundMessage const& message) = nullptr;
 

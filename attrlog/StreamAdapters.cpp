@@ -35,8 +35,8 @@ Adapter* findAdapter(Mox::Entity const& entity, Reactors const& reactors, Out co
     Demuxer const* const demuxer = demuxerOf(out);
     if (!demuxer) return nullptr;
     if (!adapter->entityId().isSet()) continue;
-    Mox::StreamAdapter* const twin = demuxer->reactor(adapter->entityId());
-    if (twin && twin->moxNotifierEntity() == &entity) return static_cast<Adapter*>(twin);
+    Mox::StreamAdapter* const sameId = demuxer->reactor(adapter->entityId());
+    if (sameId && sameId->moxNotifierEntity() == &entity) return static_cast<Adapter*>(sameId);
   }
   return nullptr;
 }

@@ -35,7 +35,8 @@ class MOX_EXPORT StreamAdapter : public PtrInterface::NotifieeConst {
   using NotifieeConst::onNotificationException;
 
   // Sends what is owed from this attribute on. Returns the id to go on at, or AttrId::none. The
-  // base is asked for the ids below AttrId::isNondestructing, of which none travels.
+  // base is asked for the ids below AttrId::isNondestructing, of which none travels. The demuxer
+  // decides which adapter goes next; docs/architecture.md tells the whole order.
   virtual AttributeId handleAttrFlowOut(AttributeId id);
   // Discards what the flow-out has parked.
   virtual void freeResyncState(Ptr<NboAttrLog::FlowOut> const& flowOut) = 0;
@@ -47,7 +48,7 @@ class MOX_EXPORT StreamAdapter : public PtrInterface::NotifieeConst {
   virtual Entity* moxNotifierEntity() = 0;
   // Announces the entity as a root.
   virtual void doSerializeOrphan() = 0;
-  // Takes one message of `bytes` bytes. Without `in` it is a write-back: it is read from the log's
+  // Takes one message of `bytes` bytes. Without `in` it is the peer's: it is read from the log's
   // reverse input and applied. Otherwise it is read from `in` and answered with the local value.
   virtual void handleAttrDeserialization(AttributeId id, DeserializationOptions options,
                                          unsigned bytes, Ptr<NboAttrLog::In> const& in) = 0;

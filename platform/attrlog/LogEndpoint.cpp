@@ -128,7 +128,7 @@ class __attribute__((visibility("hidden"))) LogEndpoint::Connection final : publ
                                        static_cast<unsigned>(frame.payloadSize()), nullptr);
   }
 
-  // Markers delete members, so they are write-backs like any other message.
+  // Markers delete members, so a read-only source refuses them as it refuses any write-back.
   void acceptMarker(StreamAdapter& adapter, AttributeId id) const {
     adapter.checkWriteBack(id);
     std::uint32_t const type = in()->nextU32();
