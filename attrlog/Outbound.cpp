@@ -8,7 +8,9 @@ using StringPosition = Mox::String8::IteratorConst;
 
 namespace {
 
-// How often an announcement is tried while the log answers AttrLogRecordException.
+// Nothing here raises the two exceptions that an announcement expects, but a host's demuxer may,
+// from its newEntityId(): AttrLogRecordException to have it tried again at once, up to this many
+// times, and EntityIdUnavailableException to have the flow-out suspended until a later pass.
 constexpr int maxAnnouncementTries = 8;
 
 }  // namespace

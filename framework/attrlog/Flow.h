@@ -45,7 +45,9 @@ class MOX_EXPORT FlowOut : public PtrInterface {
   static constexpr std::uint8_t skipWholeCollections = 0x04;
   static constexpr std::uint8_t suspended = 0x10;  // the running pass stops where it is
 
-  // An urgent flow-out runs before those that are waiting already.
+  // An urgent flow-out runs before those that are waiting already. The engine's flow-outs are
+  // never urgent, and run on their adapter's own connection; both are there for a host that calls
+  // Demuxer::createFlowOut itself.
   FlowOut(Ptr<Out> out, Ptr<StreamAdapter> const& adapter, ConnectDesc connection, bool isUrgent,
           AttributeId startId);
 
