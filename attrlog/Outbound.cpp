@@ -60,8 +60,9 @@ EntityFlowOut* EntityAdapter::deferTo(AttributeId id) {
   if (Demuxer* const demuxer = streamDemuxer()) {
     demuxer->createFlowOut(this, Mox::ConnectDesc(), false, FlowOut::startWithNothing);
   }
-  if (entityFlowOut() && !entityFlowOut()->hasParked()) entityFlowOut()->attrIdIs(id);
-  return entityFlowOut();
+  EntityFlowOut* const flowOut = entityFlowOut();
+  if (flowOut && !flowOut->hasParked()) flowOut->attrIdIs(id);
+  return flowOut;
 }
 
 // One change
