@@ -100,7 +100,7 @@ class MOX_EXPORT EntityAdapter : public Mox::Entity::MoxNboAttrLogSa {
   bool yieldsToPasses() const;
   // Whether a change may be written to the log now. Inside a pass it may. Outside one, an adapter
   // that has a flow-out notes every change there; one that has none may write if the log has room,
-  // the host does not force deferral, and no pass is waiting for room.
+  // the host does not force deferral, and the demuxer is not starved.
   bool mayWriteNow(FlowedAttribute const& attribute) const;
   // If not, the change is marked as owed in this flow-out, which it makes if need be; null on a log
   // without a demuxer.
@@ -130,7 +130,6 @@ class MOX_EXPORT EntityAdapter : public Mox::Entity::MoxNboAttrLogSa {
   void channelModeIs(Mox::MsgChannel::Mode mode) const;
 
   bool isAtReplica() const;
-  void noteChangeHere(FlowedAttribute const& attribute);
   // Whether a value or whole string that the peer sends stands. False if a local change is newer.
   bool admitsPeersValue(FlowedAttribute const& attribute) const;
   // The same, and then notes the arrival if it was the first state.

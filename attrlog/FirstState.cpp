@@ -29,11 +29,6 @@ bool EntityAdapter::isAtReplica() const {
   return streamDemuxer() && streamDemuxer()->side() == Demuxer::Side::second;
 }
 
-void EntityAdapter::noteChangeHere(FlowedAttribute const& attribute) {
-  firstState_.changedHere(attribute);
-  if (firstState_.isContested()) considerRepeat();
-}
-
 // A replica also keeps a change that it has yet to send: what arrives may be a first state that was
 // passed on. If it is not, the source will take the change as if it had come a little later.
 bool EntityAdapter::admitsPeersValue(FlowedAttribute const& attribute) const {

@@ -34,7 +34,10 @@ EntityAdapter::Gate EntityAdapter::gateFor(FlowedAttribute const& attribute) {
 EntityAdapter::Gate EntityAdapter::meetGate(FlowedAttribute const& attribute) {
   Gate const gate = gateFor(attribute);
   if (gate == Gate::inbound) flagIs(Flag::inboundApply, false);
-  if (gate == Gate::open && !flag(Flag::scheduledFlowOut)) noteChangeHere(attribute);
+  if (gate == Gate::open && !flag(Flag::scheduledFlowOut)) {
+    firstState_.changedHere(attribute);
+    if (firstState_.isContested()) considerRepeat();
+  }
   return gate;
 }
 
