@@ -105,9 +105,9 @@ class MOX_EXPORT EntityAdapter : public Mox::Entity::MoxNboAttrLogSa {
   // If not, the change is marked as owed in this flow-out, which it makes if need be; null on a log
   // without a demuxer.
   EntityFlowOut* flowOutToNote(Mox::AttributeId id);
-  // Leaves the attribute to a pass: makes the adapter's flow-out if there is none, and has the next
-  // pass start at this attribute, unless a place is parked, from which the pass must go on first.
-  // Returns the flow-out; null on a log without a demuxer, where nothing can be sent later.
+  // Leaves the attribute to a pass, for an adapter without a flow-out: makes one that owes nothing
+  // yet, and has its first pass start at this attribute. Returns it; null on a log without a
+  // demuxer, where nothing can be sent later.
   EntityFlowOut* deferTo(Mox::AttributeId id);
   // Sends what is owed from `id` on, a parked place first, and returns where the next pass starts:
   // the table of "What goes next" in docs/architecture.md.

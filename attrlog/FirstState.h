@@ -5,9 +5,10 @@
 // the first state of an attribute is awaited, it neither overwrites nor sweeps what was noted.
 //
 // The middle of a chain passes a first state on as plain changes, and the next end cannot tell that
-// they are old. So an end is in doubt about a link if a first state has come in by another, and
-// both ends of the link have changed one attribute. The first state is then repeated on that link,
-// from the source to the replica, and again the replica's changes hold:
+// they are old. So an end is in doubt about a link if a first state has come in by another and
+// changed something. If both ends of a link in doubt have changed one attribute, it is contested,
+// and the first state is repeated on that link, from the source to the replica. Again the replica's
+// changes hold:
 //
 //   source                               replica
 //   in doubt, and owes nothing   offer ►
