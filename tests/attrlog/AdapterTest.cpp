@@ -21,6 +21,30 @@ TEST(Adapter, ThereIsOneForEachLogAndOnlyItsNotificationFlagsChange) {
   EXPECT_TRUE(first.reactors().empty() && one->references() == 1);
 }
 
+// Taken off the log, it sends nothing more, not even what it owed.
+TEST(Adapter, TakenOffItsDemuxerItDropsWhatItOwes) {
+  Bench log;
+  auto const intf = intfConfigFactory("Ethernet1");
+  auto const adapter = log.mount(intf, flags({Flag::forceDefer}));
+  intf->metricIs(Metric(20));
+  ASSERT_TRUE(adapter->flowOut());
+  EXPECT_EQ(log.reactorDel(adapter->entityId()), adapter);
+  EXPECT_TRUE(!adapter->flowOut() && log.drain().empty());
+}
+
+TEST(Adapter, TheDemuxersOfTheProcessAreListedTheOldestFirst) {
+  auto const listed = [] { return Mox::globalNboAttrLogDemuxerManager().nboDemuxerIterator(); };
+  std::size_t const before = listed().size();
+  {
+    Bench older;
+    Bench newer;
+    auto const all = listed();
+    ASSERT_EQ(all.size(), before + 2);
+    EXPECT_TRUE(all[before] == &older && all[before + 1] == &newer);
+  }
+  EXPECT_EQ(listed().size(), before);
+}
+
 TEST(Adapter, ALogWithoutDemuxerIsOnlyFoundAtTheHeadOfTheList) {
   auto const bare = makePtr<Out>();
   auto const intf = intfConfigFactory("Ethernet1");
