@@ -19,6 +19,14 @@ struct FirstState : testing::TestWithParam<bool> {
     link->replica->pump();
     Link::carry(*link->replica, *link->source);
   }
+  // Each end sends all that it has before it hears what the other has sent.
+  void exchange() {
+    link->source->pump();
+    link->replica->pump();
+    Bytes const there = outputOf(*link->source);
+    link->source->giveInput(outputOf(*link->replica));
+    link->replica->giveInput(there);
+  }
   bool endsEqual() {
     link->settle();
     return dump(*config) == dump(*mirror);
@@ -170,6 +178,16 @@ TEST_P(FirstState, IsNotRepeatedLongAfterAnnouncementsHaveCrossed) {
   config->intfConfigIs("Ethernet2");
   EXPECT_EQ(link->settle(), 0U);
   EXPECT_EQ(dump(*mirror), dump(*config));
+}
+
+// Each end takes the other's announcement for the first state of its own. The source sees that
+// they have crossed, and its tree is repeated to the replica, which then announces the child anew.
+TEST_P(FirstState, OfAChildThatBothEndsMadeAtOnceIsTheSourcesAtBothEnds) {
+  link->settle();
+  config->intfConfigIs("Ethernet1")->metricIs(Metric(30));
+  mirror->intfConfigIs("Ethernet1")->passiveIs(true);
+  exchange();
+  EXPECT_TRUE(endsEqual() && mirror->intfConfig("Ethernet1")->metric() == Metric(30));
 }
 
 // What the leaf changed while the middle was cut off is lost. The middle passes the source's state
