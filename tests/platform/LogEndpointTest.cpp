@@ -300,6 +300,25 @@ TEST(Endpoint, AMessageThatCrossesItsEntitysRemovalIsDropped) {
   EXPECT_FALSE(m.config->intfConfig("Ethernet1") || m.mirror->intfConfig("Ethernet1"));
 }
 
+TEST(Endpoint, TheConstrainerNamesThePeerOnlyWhileItsChildIsMade) {
+  auto const constrainer = makePtr<Mox::MsgChannel::Constrainer>();
+  Mox::MsgChannel::constrainerIs(constrainer.get());
+  Mirrored m;
+  Lines heard;
+  auto const reactor = attach<OnIntfConfig>(m.mirror, Hold::weak, [&](Name const& key) {
+    bool const namesId = constrainer->deserializingEid().isSet();
+    bool const namesParent = constrainer->deserializingInParent() == m.mirror.get();
+    heard.push_back(text(key) + (namesId ? " by its id" : "") +
+                    (namesParent ? " in its parent" : ""));
+  });
+  m.config->intfConfigIs("Ethernet2");
+  m.link.settle();
+  m.mirror->intfConfigIs("Ethernet3");
+  m.link.settle();
+  Mox::MsgChannel::constrainerIs(nullptr);
+  EXPECT_THAT(heard, ElementsAre("Ethernet2 by its id in its parent", "Ethernet3"));
+}
+
 TEST(Endpoint, TheSweepEndsEvenIfAReactorBringsAChildBack) {
   Link link({}, {.forceDefer = true});
   auto const config = configFactory("isis");
