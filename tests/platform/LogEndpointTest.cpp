@@ -435,8 +435,13 @@ TEST(Endpoint, AReactorMayFeedItOrDestroyItInTheMiddleOfAMessage) {
   m.link.settle();
   auto const destroyer =
       attach<OnIntfConfig>(m.mirror, Hold::weak, [&](Name const&) { m.link.replica.reset(); });
+  // Nothing after that is applied, not even a root's announcement, which needs no adapter.
+  Mox::EntityId const lateId{99, 0};
+  Bytes const late = encode(
+      frame({1, 0}, 136, encode(raw(1), "Routing::Isis::Config", raw(3), "isis", raw(4), lateId)),
+      frame(lateId, 259, encode("late", Mox::EntityId{101, 0}), 151));
   m.link.replica->giveInput(encode(frame(m.rootId, 259, encode(0U, 0U), markerKind),
-                                   frame(m.rootId, 259, encode(2U, 0U), markerKind)));
+                                   frame(m.rootId, 259, encode(2U, 0U), markerKind), late));
   EXPECT_TRUE(m.mirror->intfConfig().size() == 3 && m.mirror->references() == 1);
 }
 
