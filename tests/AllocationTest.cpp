@@ -2,8 +2,9 @@
 #include <cstdlib>
 #include <new>
 
+#include "framework/attrlog/In.h"
 #include "tests/generic/Requests.h"
-#include "tests/support/Link.h"
+#include "tests/support/Messages.h"
 #include "tests/support/Reactors.h"
 
 namespace {
@@ -99,6 +100,36 @@ TEST(Allocations, InputThatHasBeenReadMakesRoomForMore) {
     for (int count = 0; count < 1000; ++count) link.replica->giveInput(change);
   };
   EXPECT_EQ(ALLOCATIONS(feed()), 0);
+}
+
+// What is kept of a collection or string on its way goes once it has ended or been aborted, though
+// the entity lives on.
+TEST(Allocations, AFullStateOrAnAbortedOneLeavesNothingBehind) {
+  Link link;
+  auto const config = configFactory("isis");
+  link.source->rootIs(config);
+  link.source->pump();
+  Bytes const output = outputOf(*link.source);
+  auto const announcement = std::span(output).first(Mox::NboAttrLog::In(output).nextU32());
+  link.replica->giveInput(announcement);
+  auto const blocksKeptBy = [&](std::span<std::byte const> input) {
+    long const before = liveBlocks;
+    link.replica->giveInput(input);
+    return liveBlocks - before;
+  };
+  EXPECT_EQ(blocksKeptBy(std::span(output).subspan(announcement.size())), 0);
+
+  config->intfConfigIs("Ethernet1");
+  link.settle();
+  Mox::EntityId const rootId{3, 0};
+  Mox::EntityId const intfId{5, 0};
+  Bytes const abort = encode(1U, 0U);
+  for (Bytes const& aborted :
+       {encode(frame(rootId, 259, encode(0U, 0U), markerKind),
+               frame(rootId, 259, abort, markerKind)),
+        encode(frame(intfId, 287, piece(0, false, "ab")), frame(intfId, 287, abort, markerKind))}) {
+    EXPECT_EQ(blocksKeptBy(aborted), 0);
+  }
 }
 
 // Builds a tree, wraps it and mirrors it. All it makes stays here, to be looked at after a failure.
