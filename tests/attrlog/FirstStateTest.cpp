@@ -182,12 +182,17 @@ TEST_P(FirstState, IsNotRepeatedLongAfterAnnouncementsHaveCrossed) {
 
 // Each end takes the other's announcement for the first state of its own. The source sees that
 // they have crossed, and its tree is repeated to the replica, which then announces the child anew.
+// Until then each end sends under the id that the other gave.
 TEST_P(FirstState, OfAChildThatBothEndsMadeAtOnceIsTheSourcesAtBothEnds) {
   link->settle();
-  config->intfConfigIs("Ethernet1")->metricIs(Metric(30));
-  mirror->intfConfigIs("Ethernet1")->passiveIs(true);
+  for (char const* name : {"Ethernet1", "Ethernet2"}) {
+    config->intfConfigIs(name)->metricIs(Metric(30));
+    mirror->intfConfigIs(name)->passiveIs(true);
+  }
   exchange();
-  EXPECT_TRUE(endsEqual() && mirror->intfConfig("Ethernet1")->metric() == Metric(30));
+  config->intfConfig("Ethernet2")->metricIs(Metric(40));
+  EXPECT_TRUE(endsEqual() && mirror->intfConfig("Ethernet1")->metric() == Metric(30) &&
+              mirror->intfConfig("Ethernet2")->metric() == Metric(40));
 }
 
 // What the leaf changed while the middle was cut off is lost. The middle passes the source's state
