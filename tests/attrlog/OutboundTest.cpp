@@ -166,12 +166,13 @@ TEST(Outbound, ChangesThatWaitAreCoalesced) {
   EXPECT_TRUE(adapter->flowOut()->attrId() == 306 && !adapter->flag(Flag::deferredMode));
   core->maxEcmpV4Is(2);
   core->shutdownIs(true);
+  core->authKeyL1Is("key");
   for (char const* map : {"a", "b"}) core->redistributeConfigIs(redistribute(1, map));
   core->redistributeConfigIs(redistribute(2));
   core->redistributeConfigDel(RouteProto{2});
   EXPECT_THAT(log.sent(), IsEmpty());
-  EXPECT_THAT(log.drain(), ElementsAre(message(306, 2U), message(264, true), message(-292, 2),
-                                       message(292, 1, "b")));
+  EXPECT_THAT(log.drain(), ElementsAre(message(306, 2U), message(322, piece(0, true, "key")),
+                                       message(264, true), message(-292, 2), message(292, 1, "b")));
   EXPECT_TRUE(!adapter->flowOut() && adapter->flag(Flag::deferredMode));
 }
 

@@ -251,6 +251,19 @@ TEST(Endpoint, AStalledPeerCostsBoundedMemory) {
   EXPECT_THAT(linesOf(outputOf(*m.link.source)), ElementsAre(message(264, 1'000'000U)));
 }
 
+TEST(Endpoint, ALongStringGoesInPiecesThatLeaveTheBufferNoFuller) {
+  Mirrored m({.bufferBytes = 200});
+  m.intf->metricIs(Metric(20));  // so that the pieces do not fill the buffer exactly
+  m.intf->authKeyL1Is(repeated(1000));
+  std::size_t fullest = 0;
+  while (m.link.source->pump()) {
+    fullest = std::max(fullest, Link::carry(*m.link.source, *m.link.replica));
+  }
+  m.link.settle();
+  EXPECT_LE(fullest, 200U);
+  EXPECT_EQ(m.mirroredIntf->authKeyL1(), repeated(1000));
+}
+
 TEST(Endpoint, ChangesTravelOnThroughAReplicaAndBackToItsSiblings) {
   Mirrored m;
   Link onward;
