@@ -45,6 +45,17 @@ TEST(Adapter, TheDemuxersOfTheProcessAreListedTheOldestFirst) {
   EXPECT_EQ(listed().size(), before);
 }
 
+TEST(Adapter, AndThePeersPinGoWithTheirDemuxer) {
+  auto const intf = intfConfigFactory("Ethernet1");
+  Ptr<Out> out;
+  {
+    Bench log;
+    log.writeBack(log.mount(intf), 6, true);
+    out = log.out();
+  }
+  EXPECT_FALSE(intf->isNondestructing() || intf->moxNboAttrLogSa(out));
+}
+
 TEST(Adapter, ALogWithoutDemuxerIsOnlyFoundAtTheHeadOfTheList) {
   auto const bare = makePtr<Out>();
   auto const intf = intfConfigFactory("Ethernet1");
