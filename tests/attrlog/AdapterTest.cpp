@@ -155,6 +155,7 @@ TEST(Adapter, AfterARootIsRemountedNoChildWritesToTheOldLog) {
   old.sent();
 
   adapter->doRemountSelf(next.out());
+  EXPECT_EQ(next.reactor(adapter->entityId()), adapter.get());
   intf->metricIs(Metric(20));
   EXPECT_TRUE(old.drain().empty() && old.reactors().empty() && next.drain().empty());
   adapter->doSerializeOrphan();
