@@ -68,6 +68,17 @@ TEST(Outbound, ATreeGoesOutRootFirstAndByAscendingId) {
   EXPECT_EQ(lines[6], message(259, "Ethernet1", EntityId{7, 0}));
 }
 
+TEST(Outbound, ATreeSentInFullAgainBringsItsChildrenInFullToo) {
+  Bench log;
+  auto const config = configFactory("isis");
+  config->intfConfigIs("Ethernet1")->metricIs(Metric(20));
+  auto const adapter = log.mount(config);
+  for (int round = 0; round < 2; ++round) {
+    adapter->doThis();
+    EXPECT_THAT(log.drain(), testing::Contains(message(264, 20U))) << round;
+  }
+}
+
 TEST(Outbound, MembersAndChildrenComeAndGoOneMessageEach) {
   Bench log;
   auto const config = configFactory("isis");
