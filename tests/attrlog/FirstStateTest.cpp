@@ -10,8 +10,9 @@ namespace {
 struct FirstState : testing::TestWithParam<bool> {
   FirstState() { connect(); }
 
-  void connect(LogEndpoint::Options const& ofSource = {}) {
-    link.emplace(ofSource, LogEndpoint::Options{.forceDefer = GetParam()});
+  void connect(LogEndpoint::Options const& ofSource = {}, LogEndpoint::Options ofReplica = {}) {
+    ofReplica.forceDefer = GetParam();
+    link.emplace(ofSource, ofReplica);
     link->source->rootIs(config);
     link->replica->rootIs(mirror);
   }
@@ -26,6 +27,20 @@ struct FirstState : testing::TestWithParam<bool> {
     Bytes const there = outputOf(*link->source);
     link->source->giveInput(outputOf(*link->replica));
     link->replica->giveInput(there);
+  }
+  // Settles the link, and returns what the source has sent meanwhile.
+  Lines settleHearingSource() {
+    Lines heard;
+    for (bool isIdle = false; !isIdle;) {
+      bool const works = link->source->pump() | link->replica->pump();
+      Bytes const there = outputOf(*link->source);
+      Bytes const back = outputOf(*link->replica);
+      for (std::string& line : linesOf(there)) heard.push_back(std::move(line));
+      link->replica->giveInput(there);
+      link->source->giveInput(back);
+      isIdle = !works && there.empty() && back.empty();
+    }
+    return heard;
   }
   bool endsEqual() {
     link->settle();
@@ -162,6 +177,18 @@ TEST_P(FirstState, IsNotAwaitedFromAnEndThatMadeTheSameChild) {
   link->settle();
   here->metricIs(Metric(30));
   EXPECT_TRUE(endsEqual() && there->metric() == Metric(30));
+}
+
+// The replica's first state of a child that it has made takes many passes. A change from the
+// source that comes meanwhile contests nothing, and is not answered with a repetition.
+TEST_P(FirstState, IsNotRepeatedForTheSourcesChangeToAChildThatTheReplicaMade) {
+  connect({}, {.bufferBytes = 60});
+  link->settle();
+  mirror->intfConfigIs("Ethernet1");
+  carryBack();
+  config->intfConfig("Ethernet1")->metricIs(Metric(30));
+  EXPECT_THAT(settleHearingSource(), ElementsAre(message(264, 30U)));
+  EXPECT_EQ(dump(*mirror), dump(*config));
 }
 
 TEST_P(FirstState, IsNotRepeatedLongAfterAnnouncementsHaveCrossed) {
