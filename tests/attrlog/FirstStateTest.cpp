@@ -32,13 +32,14 @@ struct FirstState : testing::TestWithParam<bool> {
   Lines settleHearingSource() {
     Lines heard;
     for (bool isIdle = false; !isIdle;) {
-      bool const works = link->source->pump() | link->replica->pump();
+      bool const sourceWorks = link->source->pump();
+      bool const replicaWorks = link->replica->pump();
       Bytes const there = outputOf(*link->source);
       Bytes const back = outputOf(*link->replica);
       for (std::string& line : linesOf(there)) heard.push_back(std::move(line));
       link->replica->giveInput(there);
       link->source->giveInput(back);
-      isIdle = !works && there.empty() && back.empty();
+      isIdle = !sourceWorks && !replicaWorks && there.empty() && back.empty();
     }
     return heard;
   }
