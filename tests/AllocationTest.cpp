@@ -132,6 +132,23 @@ TEST(Allocations, AFullStateOrAnAbortedOneLeavesNothingBehind) {
   }
 }
 
+// A root whose publication fails is not published in part: nothing of it reaches the peer.
+TEST(Allocations, ARootThatFailsToBePublishedSendsNothing) {
+  for (long allocation = 0;; ++allocation) {
+    LogEndpoint source(LogEndpoint::Role::source);
+    auto const config = configFactory("isis");
+    config->intfConfigIs("Ethernet1");
+    failingAllocation = allocations + allocation;
+    bool const hasFailed = refusalOf<std::bad_alloc>([&] { source.rootIs(config); }) != accepted;
+    failingAllocation = -1;
+    if (!hasFailed) break;
+    config->intfConfigIs("Ethernet2");
+    source.pump();
+    EXPECT_TRUE(outputOf(source).empty() && !source.root("isis"))
+        << "failing allocation " << allocation;
+  }
+}
+
 // Builds a tree, wraps it and mirrors it. All it makes stays here, to be looked at after a failure.
 struct Scenario {
   void run() {
