@@ -192,6 +192,17 @@ TEST_P(FirstState, IsNotRepeatedForTheSourcesChangeToAChildThatTheReplicaMade) {
   EXPECT_EQ(dump(*mirror), dump(*config));
 }
 
+// Both ends have added to the collection, but the replica's child was announced by the replica
+// alone: no announcements crossed, and nothing is repeated.
+TEST_P(FirstState, IsNotRepeatedForAParentThatBothEndsHaveAddedTo) {
+  link->settle();
+  config->intfConfigIs("Ethernet1");
+  link->settle();
+  mirror->intfConfigIs("Ethernet2");
+  EXPECT_THAT(settleHearingSource(), Not(testing::Contains("abort 0")));
+  EXPECT_EQ(dump(*mirror), dump(*config));
+}
+
 TEST_P(FirstState, IsNotRepeatedLongAfterAnnouncementsHaveCrossed) {
   config->intfConfigIs("Loopback0");
   connect();
