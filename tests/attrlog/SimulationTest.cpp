@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <deque>
 #include <map>
+#include <vector>
 
 #include "framework/attrlog/Demuxer.h"
 #include "tests/support/Link.h"
@@ -256,10 +257,16 @@ class Simulation {
 TEST(Simulation, EndsIdleWithEqualTrees) {
   unsigned first = 1;
   unsigned count = 64;
-  if (char const* const seeds = std::getenv("ISIS_SEEDS")) {
-    ASSERT_EQ(std::sscanf(seeds, "%u,%u", &first, &count), 2);
+  // Beyond those, the seeds that alone reach a mechanism: 2098 has an announcement passed over,
+  // and the peer announces the same id again, so the id must have been retired.
+  std::vector<unsigned> seeds = {2098};
+  if (char const* const given = std::getenv("ISIS_SEEDS")) {
+    ASSERT_EQ(std::sscanf(given, "%u,%u", &first, &count), 2);
+    seeds.clear();
   }
-  for (unsigned seed = first; seed < first + count && !HasFailure(); ++seed) {
+  for (unsigned seed = first; seed < first + count; ++seed) seeds.push_back(seed);
+  for (unsigned const seed : seeds) {
+    if (HasFailure()) break;
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     EXPECT_NO_THROW(Simulation(seed).run());
   }
