@@ -60,12 +60,12 @@ EntityFlowOut* EntityAdapter::flowOutToNote(AttributeId id) {
 }
 
 EntityFlowOut* EntityAdapter::deferTo(AttributeId id) {
-  if (Demuxer* const demuxer = streamDemuxer()) {
-    demuxer->createFlowOut(this, Mox::ConnectDesc(), false, FlowOut::startWithNothing);
-  }
-  EntityFlowOut* const flowOut = entityFlowOut();
-  if (flowOut && !flowOut->hasParked()) flowOut->attrIdIs(id);
-  return flowOut;
+  Demuxer* const demuxer = streamDemuxer();
+  if (!demuxer) return nullptr;
+  MOX_ASSERT(!entityFlowOut());
+  demuxer->createFlowOut(this, Mox::ConnectDesc(), false, FlowOut::startWithNothing);
+  entityFlowOut()->attrIdIs(id);
+  return entityFlowOut();
 }
 
 // One change
