@@ -92,9 +92,10 @@ class FlowedCollectionOf final : public FlowedCollection {
   }
 
   // Reactors may change the collection meanwhile, so it is walked until a walk leaves it as it was.
-  void markOrSweep(EntityAdapter& adapter, Transaction type) const override {
+  bool markOrSweep(EntityAdapter& adapter, Transaction type) const override {
     Mox::Ptr<E> const entity = static_cast<E*>(adapter.moxNotifierEntity());
     Map const& members = membersOf(adapter);
+    bool hasSwept = false;
     for (std::optional<std::uint32_t> before; before != members.version();) {
       bool const isFirstWalk = !before;
       before = members.version();
@@ -106,9 +107,11 @@ class FlowedCollectionOf final : public FlowedCollection {
                    isStale(adapter, *at.member(), isFirstWalk)) {
           EntityAdapter::InboundScope const applying(adapter);
           ((*entity).*Row::del)(at.key());
+          hasSwept = true;
         }
       }
     }
+    return hasSwept;
   }
 
   void detachChildren(EntityAdapter& adapter) const override {
@@ -297,8 +300,8 @@ class FlowedCollectionOf final : public FlowedCollection {
     return false;
   }
 
-  // The child is found or made. Either way this adapter then hears of its key, under
-  // Flag::inboundApply, and binds the child's adapter to the announced id.
+  // The child is found or made, and its adapter bound to the announced id: by this adapter's
+  // hearing of the new key, or at once for a child that was there, which changes nothing.
   static void receiveChild(EntityAdapter& adapter, E& entity, InboundMessage const& message) {
     Mox::NboAttrLog::In& in = *message.in;
     auto const arguments = readArguments<Item>(in);
@@ -333,7 +336,7 @@ class FlowedCollectionOf final : public FlowedCollection {
       if (auto* const demuxer = adapter.streamDemuxer()) {
         demuxer->checkEphemeralEntityDeletion(child.get(), id, true);
       }
-      sendPresentState(adapter, key);
+      adapter.bindChild(*child);
     }
     child->moxMarkedForDeletionIs(false);
     adapter.channelModeIs(Mox::MsgChannel::Mode::receiving);

@@ -51,7 +51,8 @@ class FlowedCollection {
   virtual bool hasDirtyKeys(EntityFlowOut const& flowOut) const = 0;
   virtual void receive(EntityAdapter& adapter, InboundMessage const& message) const = 0;
   // Marks every member at the beginning of a transaction; deletes those still marked at its end.
-  virtual void markOrSweep(EntityAdapter& adapter,
+  // Returns whether it deleted any.
+  virtual bool markOrSweep(EntityAdapter& adapter,
                            Mox::StreamAdapter::AttrTransactionType type) const = 0;
   virtual void detachChildren(EntityAdapter& adapter) const = 0;
 

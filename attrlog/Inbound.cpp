@@ -199,9 +199,9 @@ void EntityAdapter::handleAttrTransaction(AttributeId id, AttrTransactionType ty
     }
   } else if (attribute && attribute->collection && moxNotifierEntity() &&
              type != transactionAbort) {
-    attribute->collection->markOrSweep(*this, type);
+    bool const hasSwept = attribute->collection->markOrSweep(*this, type);
     if (type == transactionEnd && firstState_.isAwaited(*attribute)) {
-      doubtOtherLinks();
+      if (hasSwept) doubtOtherLinks();  // each member that arrived has done so if it changed
       firstStateArrived(*attribute);
     }
   }

@@ -51,6 +51,7 @@ struct Link {
   struct Step {
     bool isIdle;
     std::size_t writtenBack;
+    std::size_t carried;  // both ways
   };
 
   // Pumps both ends, and carries all that they have.
@@ -59,7 +60,7 @@ struct Link {
     bool const replicaWorks = replica->pump();
     std::size_t const there = carry(*source, *replica);
     std::size_t const back = carry(*replica, *source);
-    return {!sourceWorks && !replicaWorks && there + back == 0, back};
+    return {!sourceWorks && !replicaWorks && there + back == 0, back, there + back};
   }
 
   // Runs both ends until they are idle. Returns how many bytes the replica has sent meanwhile.
@@ -93,12 +94,17 @@ struct Link {
   std::optional<LogEndpoint> replica;
 };
 
-// Runs the links, which share trees, until all are idle.
-inline void settle(std::span<Link* const> links) {
+// Runs the links, which share trees, until all are idle. Returns how many bytes they carried.
+inline std::size_t settle(std::span<Link* const> links) {
+  std::size_t carried = 0;
   for (int round = 0; round < 1'000'000; ++round) {
     bool isIdle = true;
-    for (Link* const link : links) isIdle &= link->step().isIdle;
-    if (isIdle) return;
+    for (Link* const link : links) {
+      Link::Step const last = link->step();
+      isIdle &= last.isIdle;
+      carried += last.carried;
+    }
+    if (isIdle) return carried;
   }
   throw std::logic_error("the links never become idle");
 }

@@ -1,0 +1,99 @@
+// What a change costs along a chain of endpoints A → B → C.
+#include <map>
+
+#include "tests/support/Messages.h"
+#include "tests/support/Trees.h"
+
+namespace Testing {
+namespace {
+
+inline String8 named(char const* prefix, unsigned number) {
+  return Mox::format("%s%u", prefix, number);
+}
+
+// Both trees, with as many interfaces each, mirrored from A to C. When the link from A to B has
+// come back, its first state has found B equal, and nothing has changed there.
+struct Chain {
+  Chain(unsigned interfaces, bool hasRestarted) {
+    for (unsigned n = 0; n < interfaces; ++n) {
+      a->intfConfigIs(named("Ethernet", n));
+      as->intfStatusIs(named("Ethernet", n));
+    }
+    b = ab.mirror(a);
+    bs = ab.mirror(as);
+    c = bc.mirror(b);
+    cs = bc.mirror(bs);
+    if (!hasRestarted) return;
+    ab.source.emplace(LogEndpoint::Role::source, LogEndpoint::Options());
+    ab.replica.emplace(LogEndpoint::Role::replica, LogEndpoint::Options());
+    ab.source->rootIs(a);
+    ab.source->rootIs(as);
+    ab.replica->rootIs(b);
+    ab.replica->rootIs(bs);
+    settle();
+  }
+
+  std::size_t settle() { return Testing::settle(std::array{&ab, &bc}); }
+  bool endsEqual() const {
+    return dump(*a) == dump(*b) && dump(*b) == dump(*c) && dump(*as) == dump(*bs) &&
+           dump(*bs) == dump(*cs);
+  }
+
+  Ptr<Config> a = configFactory("isis");
+  Ptr<Status> as = statusFactory("status");
+  Link ab, bc;
+  Ptr<Config> b, c;
+  Ptr<Status> bs, cs;
+};
+
+// A change's bytes on both links, for each order of the two ends' changes: the same for a tree of
+// a hundred interfaces as for one of a thousand.
+TEST(Chain, AChangeAtEitherEndCostsNoMoreInALargerTree) {
+  using Change = void (*)(Chain&, unsigned round);
+  struct Case {
+    char const* name;
+    std::vector<Change> changes;
+  };
+  Change const aAdds = [](Chain& chain, unsigned n) { chain.a->intfConfigIs(named("a", n)); };
+  Change const cAdds = [](Chain& chain, unsigned n) { chain.c->intfConfigIs(named("c", n)); };
+  Case const cases[] = {
+      {"both add in turns", {aAdds, cAdds}},
+      {"one adds, the other deletes and adds again",
+       {aAdds, [](Chain& chain, unsigned) { chain.c->intfConfigIs("Loopback0"); },
+        [](Chain& chain, unsigned) { chain.c->intfConfigDel("Loopback0"); }}},
+      {"additions beside metric changes",
+       {aAdds,
+        [](Chain& chain, unsigned n) {
+          chain.c->intfConfig("Ethernet1")->metricIs(Metric(20 + n));
+        },
+        cAdds,
+        [](Chain& chain, unsigned n) {
+          chain.a->intfConfig("Ethernet1")->metricIs(Metric(40 + n));
+        }}},
+      {"both add to the Status tree",
+       {[](Chain& chain, unsigned n) { chain.as->intfStatusIs(named("a", n)); },
+        [](Chain& chain, unsigned n) { chain.cs->intfStatusIs(named("c", n)); }}},
+  };
+  for (bool const hasRestarted : {false, true}) {
+    std::map<char const*, std::vector<std::size_t>> costs[2];
+    for (std::size_t const size : {0U, 1U}) {
+      Chain chain(size == 0 ? 100 : 1000, hasRestarted);
+      for (Case const& each : cases) {
+        for (unsigned round = 0; round < 3; ++round) {
+          for (Change const change : each.changes) {
+            change(chain, round);
+            costs[size][each.name].push_back(chain.settle());
+          }
+        }
+      }
+      EXPECT_TRUE(chain.endsEqual());
+    }
+    for (Case const& each : cases) {
+      EXPECT_EQ(costs[0][each.name], costs[1][each.name])
+          << each.name << (hasRestarted ? ", restarted" : "");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace Testing
