@@ -301,7 +301,9 @@ class FlowedCollectionOf final : public FlowedCollection {
   }
 
   // The child is found or made, and its adapter bound to the announced id: by this adapter's
-  // hearing of the new key, or at once for a child that was there, which changes nothing.
+  // hearing of the new key, or at once for a child that was there, which changes nothing. A child
+  // that was made from other arguments is deleted first. A reactor's failure meanwhile is the
+  // host's, and is raised as it stands once the child does.
   static void receiveChild(EntityAdapter& adapter, E& entity, InboundMessage const& message) {
     Mox::NboAttrLog::In& in = *message.in;
     auto const arguments = readArguments<Item>(in);
@@ -314,32 +316,48 @@ class FlowedCollectionOf final : public FlowedCollection {
 
     Mox::EntityId const id = in.peekEntityId();
     if (!admitsChild(adapter, key, id)) return;
-    auto const childIs = [&] {
-      return std::apply([&](auto const&... each) { return (entity.*Row::set)(each...); },
-                        arguments);
+    std::exception_ptr failure;  // the first, of a reactor or of the change itself
+    auto const noting = [&](auto change) {
+      try {
+        change();
+      } catch (...) {
+        if (!failure) failure = std::current_exception();
+      }
     };
-    Mox::Ptr<Item> child;
-    try {
-      Mox::Expect const guard(Mox::Exception::nameInUseId);
-      Mox::MsgChannel::DeserializingEidAnchor const announced(id, &entity);
-      child = childIs();
-    } catch (Mox::NameInUseException const&) {
-      (entity.*Row::del)(key);                                 // it was built from other arguments
+    auto const raise = [&] {
+      if (failure) std::rethrow_exception(failure);
+    };
+    if (Item const* const there = membersOf(adapter)[key];
+        there && !isMadeFrom(*there, arguments)) {
+      noting([&] { (entity.*Row::del)(key); });
       if (membersOf(adapter)[key] || !admits(adapter, key)) {  // a reactor's answer is newer
         if (auto* const demuxer = adapter.streamDemuxer()) demuxer->retire(id);
-        return;
+        return raise();
       }
       adapter.flagIs(Mox::Flag::inboundApply, true);
-      child = childIs();
     }
-    if (adapter.flag(Mox::Flag::inboundApply)) {
-      if (auto* const demuxer = adapter.streamDemuxer()) {
-        demuxer->checkEphemeralEntityDeletion(child.get(), id, true);
+    noting([&] {
+      Mox::MsgChannel::DeserializingEidAnchor const announced(id, &entity);
+      std::apply([&](auto const&... each) { (entity.*Row::set)(each...); }, arguments);
+    });
+    if (Mox::Ptr<Item> const child = membersOf(adapter)[key]) {
+      if (adapter.flag(Mox::Flag::inboundApply)) {
+        if (auto* const demuxer = adapter.streamDemuxer()) {
+          demuxer->checkEphemeralEntityDeletion(child.get(), id, true);
+        }
+        adapter.bindChild(*child);
       }
-      adapter.bindChild(*child);
+      child->moxMarkedForDeletionIs(false);
     }
-    child->moxMarkedForDeletionIs(false);
     adapter.channelModeIs(Mox::MsgChannel::Mode::receiving);
+    raise();
+  }
+
+  // Whether announcing these arguments finds the child rather than clashing with it.
+  static bool isMadeFrom(Item const& child, auto const& arguments) {
+    return produceArguments<Item>([&]<class Argument>(Argument row) {
+             return std::invoke(row.get, child);
+           }) == arguments;
   }
 
   // A value is marked in its record, a child in its adapter. A first state keeps its marks in the

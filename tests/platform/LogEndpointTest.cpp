@@ -296,6 +296,83 @@ TEST(Endpoint, AChildThatBothEndsMadeAtOnceStaysConnected) {
   EXPECT_TRUE(here->passive() && there->metric() == Metric(20));
 }
 
+// A reactor at the replica refuses the peer's child once, with a failure of the kind that the
+// engine's own clash of names raises. The failure is the host's: it is raised as it stands, and
+// the child is kept and bound at both ends.
+TEST(Endpoint, AReactorsRefusalOfThePeersChildIsItsOwnAndTheChildStays) {
+  struct RefusesOnce : Config::Notifiee {
+    using Notifiee::onInstanceConfig;
+    using Notifiee::onIntfConfig;
+    void onIntfConfig(Name key) override {
+      heard.push_back(text(key) + (notifier()->intfConfig(key) ? "" : " gone"));
+      refuse();
+    }
+    void onInstanceConfig(PassedAs<InstanceName> key) override {
+      auto const instance = notifier()->instanceConfig(key);
+      heard.push_back(text(key.value()) +
+                      (instance ? " in " + text(instance->vrfName().value()) : " gone"));
+      refuse();
+    }
+    using Notifiee::onNotificationException;
+    void onNotificationException(AttributeId) override { throw; }
+    void refuse() {
+      if (std::exchange(willRefuse, false)) Mox::throwNameInUseException("the host refuses it");
+    }
+    bool willRefuse = true;
+    Lines heard;
+  };
+  struct Case {
+    char const* story;
+    bool isReadOnlyReplica;
+    std::function<void(Ptr<Config> const&)> before, change, later;
+    Lines heard;
+  };
+  auto const addsEthernet2 = [](Ptr<Config> const& config) { config->intfConfigIs("Ethernet2"); };
+  auto const changesEthernet2 = [](Ptr<Config> const& config) {
+    auto const intf = config->intfConfig("Ethernet2");
+    ASSERT_TRUE(intf) << "the source has lost it";
+    intf->metricIs(Metric(20));
+  };
+  Case const cases[] = {
+      {"a new interface", false, [](auto&) {}, addsEthernet2, changesEthernet2, {"Ethernet2"}},
+      {"a new interface at a read-only replica",
+       true,
+       [](auto&) {},
+       addsEthernet2,
+       changesEthernet2,
+       {"Ethernet2"}},
+      {"an instance made anew in another VRF",
+       false,
+       [](auto& config) { config->instanceConfigIs("core", "red"); },
+       [](auto& config) {
+         config->instanceConfigDel("core");
+         config->instanceConfigIs("core", "blue");
+       },
+       [](auto& config) {
+         auto const instance = config->instanceConfig("core");
+         ASSERT_TRUE(instance) << "the source has lost it";
+         instance->shutdownIs(true);
+       },
+       {"core gone", "core in blue"}},
+  };
+  for (Case const& test : cases) {
+    Mirrored m({.forceDefer = true}, {.readOnly = test.isReadOnlyReplica});
+    test.before(m.config);
+    m.link.settle();
+    auto const reactor = attach<RefusesOnce>(m.mirror, Hold::strong);
+    test.change(m.config);
+    Raised const raised = raisedBy([&] { m.link.settle(); });
+    EXPECT_STREQ(raised.type.name(), typeid(Mox::NameInUseException).name()) << test.story;
+    EXPECT_EQ(raised.what, "the host refuses it") << test.story;
+    EXPECT_NO_THROW(m.link.settle()) << test.story;
+    EXPECT_EQ(reactor->heard, test.heard) << test.story;
+
+    test.later(m.config);
+    EXPECT_NO_THROW(m.link.settle()) << test.story;
+    EXPECT_EQ(dump(*m.config), dump(*m.mirror)) << test.story;
+  }
+}
+
 // The replica hears of the interface, removes it, and then hears of it again before the source
 // knows. The late message finds no adapter, however recently the one before it found one.
 TEST(Endpoint, AMessageThatCrossesItsEntitysRemovalIsDropped) {
