@@ -71,23 +71,34 @@ class FlowedCollectionOf final : public FlowedCollection {
     return !dirtyKeysOf(const_cast<EntityFlowOut&>(flowOut)).empty();
   }
 
-  void receive(EntityAdapter& adapter, InboundMessage const& message) const override {
+  bool receive(EntityAdapter& adapter, InboundMessage const& message) const override {
     E& entity = static_cast<E&>(*message.entity);
+    Map const& members = membersOf(adapter);
     if (message.isDeletion) {
       Key const key = readChecked<Key>(*message.in);
-      if (!message.isApplied) return sendKey(adapter, &key);
-      if (admits(adapter, key)) (entity.*Row::del)(key);
+      if (!message.isApplied) {
+        sendKey(adapter, &key);
+        return false;
+      }
+      if (!admits(adapter, key)) return false;
+      bool const changes = members[key] != nullptr;
+      (entity.*Row::del)(key);
+      return changes;
     } else if constexpr (holdsChildren) {
-      receiveChild(adapter, entity, message);
+      return receiveChild(adapter, entity, message);
     } else {
       Item const value = readChecked<Item>(*message.in);
-      if (!message.isApplied) return sendKey(adapter, &value.fwkKey());
-      if (!admits(adapter, value.fwkKey())) return;
-      (entity.*Row::set)(value);
-      // A reactor may have removed it again already.
-      if (Member* const record = (entity.*Row::get)()[value.fwkKey()]) {
-        record->moxMarkedForDeletionIs(false);
+      if (!message.isApplied) {
+        sendKey(adapter, &value.fwkKey());
+        return false;
       }
+      if (!admits(adapter, value.fwkKey())) return false;
+      Member const* const record = members[value.fwkKey()];
+      bool const changes = !record || record->value() != value;
+      if (changes) (entity.*Row::set)(value);
+      // A reactor may have removed it again already.
+      if (Member* const kept = members[value.fwkKey()]) kept->moxMarkedForDeletionIs(false);
+      return changes;
     }
   }
 
@@ -285,26 +296,22 @@ class FlowedCollectionOf final : public FlowedCollection {
   static bool admitsChild(EntityAdapter& adapter, Key const& key, Mox::EntityId const& id) {
     auto* const demuxer = adapter.streamDemuxer();
     if (!demuxer) return admits(adapter, key);
-    bool const isRetired = demuxer->isRetired(id);
-    if (!isRetired) demuxer->checkAnnouncedId(id, membersOf(adapter)[key]);
-    if (!admits(adapter, key)) {
-      demuxer->retire(id);
-      return false;
-    }
-    if (!isRetired) return true;
-
-    // What was sent under that id has been skipped, so this end's child, or none, takes its place.
-    adapter.flagIs(Mox::Flag::inboundApply, false);
-    adapter.detachChild(membersOf(adapter)[key]);
-    sendPresentState(adapter, key);
+    if (!demuxer->isRetired(id)) demuxer->checkAnnouncedId(id, membersOf(adapter)[key]);
+    if (admits(adapter, key)) return true;
+    demuxer->retire(id);
     return false;
+  }
+
+  static bool isRetired(EntityAdapter const& adapter, Mox::EntityId const& id) {
+    auto const* const demuxer = adapter.streamDemuxer();
+    return demuxer && demuxer->isRetired(id);
   }
 
   // The child is found or made, and its adapter bound to the announced id: by this adapter's
   // hearing of the new key, or at once for a child that was there, which changes nothing. A child
   // that was made from other arguments is deleted first. A reactor's failure meanwhile is the
-  // host's, and is raised as it stands once the child does.
-  static void receiveChild(EntityAdapter& adapter, E& entity, InboundMessage const& message) {
+  // host's, and is raised as it stands once the child does. Returns whether it changed something.
+  static bool receiveChild(EntityAdapter& adapter, E& entity, InboundMessage const& message) {
     Mox::NboAttrLog::In& in = *message.in;
     auto const arguments = readArguments<Item>(in);
     Key const& key = std::get<0>(arguments);
@@ -312,10 +319,21 @@ class FlowedCollectionOf final : public FlowedCollection {
       message.requireAhead(*message.entityIdAt);
       in.positionIs(*message.entityIdAt);
     }
-    if (!message.isApplied) return static_cast<void>(sendPresentState(adapter, key));
+    if (!message.isApplied) {
+      sendPresentState(adapter, key);
+      return false;
+    }
 
     Mox::EntityId const id = in.peekEntityId();
-    if (!admitsChild(adapter, key, id)) return;
+    if (!admitsChild(adapter, key, id)) return false;
+    if (isRetired(adapter, id)) {
+      // What was sent under that id has been skipped, so this end's child, or none, takes its
+      // place. That goes out as a change here would, and counts as one.
+      adapter.flagIs(Mox::Flag::inboundApply, false);
+      adapter.detachChild(membersOf(adapter)[key]);
+      sendPresentState(adapter, key);
+      return true;
+    }
     std::exception_ptr failure;  // the first, of a reactor or of the change itself
     auto const noting = [&](auto change) {
       try {
@@ -332,16 +350,18 @@ class FlowedCollectionOf final : public FlowedCollection {
       noting([&] { (entity.*Row::del)(key); });
       if (membersOf(adapter)[key] || !admits(adapter, key)) {  // a reactor's answer is newer
         if (auto* const demuxer = adapter.streamDemuxer()) demuxer->retire(id);
-        return raise();
+        raise();
+        return true;
       }
       adapter.flagIs(Mox::Flag::inboundApply, true);
     }
+    bool const isFound = membersOf(adapter)[key] != nullptr;
     noting([&] {
       Mox::MsgChannel::DeserializingEidAnchor const announced(id, &entity);
       std::apply([&](auto const&... each) { (entity.*Row::set)(each...); }, arguments);
     });
     if (Mox::Ptr<Item> const child = membersOf(adapter)[key]) {
-      if (adapter.flag(Mox::Flag::inboundApply)) {
+      if (isFound) {
         if (auto* const demuxer = adapter.streamDemuxer()) {
           demuxer->checkEphemeralEntityDeletion(child.get(), id, true);
         }
@@ -351,6 +371,7 @@ class FlowedCollectionOf final : public FlowedCollection {
     }
     adapter.channelModeIs(Mox::MsgChannel::Mode::receiving);
     raise();
+    return !isFound;
   }
 
   // Whether announcing these arguments finds the child rather than clashing with it.

@@ -121,9 +121,10 @@ class MOX_EXPORT EntityAdapter : public Mox::Entity::MoxNboAttrLogSa {
   bool sendChild(Mox::AttributeId collection, Mox::Entity& child);
 
   Mox::AttributeId openEnvelope(Mox::AttributeId id, InboundMessage& message) const;
-  void receive(FlowedAttribute const& attribute, InboundMessage const& message);
+  // These two return whether they changed something.
+  bool receive(FlowedAttribute const& attribute, InboundMessage const& message);
+  bool receivePiece(FlowedAttribute const& string, InboundMessage const& message);
   void receiveUncontested(FlowedAttribute const& value, InboundMessage const& message);
-  void receivePiece(FlowedAttribute const& string, InboundMessage const& message);
   void stopSending(FlowedAttribute const& string);
   void receiveSyncMode(InboundMessage const& message);
   void bindChild(Mox::Entity& child);

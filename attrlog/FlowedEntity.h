@@ -49,7 +49,8 @@ class FlowedCollection {
   // Sends what is owed. Returns false if it has to be called again.
   virtual bool sendAll(EntityAdapter& adapter) const = 0;
   virtual bool hasDirtyKeys(EntityFlowOut const& flowOut) const = 0;
-  virtual void receive(EntityAdapter& adapter, InboundMessage const& message) const = 0;
+  // Returns whether it changed the collection.
+  virtual bool receive(EntityAdapter& adapter, InboundMessage const& message) const = 0;
   // Marks every member at the beginning of a transaction; deletes those still marked at its end.
   // Returns whether it deleted any.
   virtual bool markOrSweep(EntityAdapter& adapter,
@@ -69,13 +70,14 @@ struct FlowedAttribute {
   std::uint8_t fixedSize = 0;
   Mox::MoxAttr const* const* descriptor = nullptr;  // its entry in the descriptor cache
 
-  // A value travels whole. `read` applies it only if the message is to be applied.
+  // A value travels whole. `read` applies it only if the message is to be applied. Both setters
+  // here return whether they changed the value.
   void (*write)(Mox::Entity const& entity, LogOut const& out) = nullptr;
-  void (*read)(EntityAdapter& adapter, InboundMessage const& message) = nullptr;
+  bool (*read)(EntityAdapter& adapter, InboundMessage const& message) = nullptr;
 
   // A string travels in pieces.
   Mox::String8 (*string)(Mox::Entity const& entity) = nullptr;
-  void (*stringIs)(Mox::Entity& entity, Mox::String8 const& value) = nullptr;
+  bool (*stringIs)(Mox::Entity& entity, Mox::String8 const& value) = nullptr;
 
   FlowedCollection const* collection = nullptr;
 };

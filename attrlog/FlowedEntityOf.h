@@ -17,9 +17,12 @@ class FlowedEntityOf {
     return (static_cast<E const&>(entity).*Row::get)();
   }
 
+  // Returns whether it changed the value, which is when the entity tells its reactors.
   template <class Row>
-  static void set(Mox::Entity& entity, typename Row::Type const& value) {
+  static bool set(Mox::Entity& entity, typename Row::Type const& value) {
+    if (get<Row>(entity) == value) return false;
     (static_cast<E&>(entity).*Row::set)(value);
+    return true;
   }
 
   template <class Row>
@@ -32,7 +35,7 @@ class FlowedEntityOf {
   }
 
   template <class Row>
-  static void read(EntityAdapter& adapter, InboundMessage const& message) {
+  static bool read(EntityAdapter& adapter, InboundMessage const& message) {
     using T = typename Row::Type;
     T const value = [&] {
       if constexpr (std::is_enum_v<T>) {
@@ -41,7 +44,7 @@ class FlowedEntityOf {
         return readChecked<T>(*message.in);
       }
     }();
-    if (message.isApplied) set<Row>(*message.entity, value);
+    return message.isApplied && set<Row>(*message.entity, value);
   }
 
   static void writeArguments(Mox::Entity const& entity, LogOut const& out) {

@@ -38,31 +38,32 @@ void EntityAdapter::handleAttrDeserialization(AttributeId id, DeserializationOpt
   FlowedAttribute const* const attribute = flowed_.findAddressed(id);
   if (!attribute) doBaseMoxNboAttrLogSaMsg(id, options, bytes, in);
   message.isDeletion = id < 0;
-  if (!message.isApplied) return receive(*attribute, message);
+  if (!message.isApplied) return static_cast<void>(receive(*attribute, message));
   if (attribute->kind == Kind::value && !firstState_.hasChangedHere()) {
     return receiveUncontested(*attribute, message);
   }
 
   bool const isFirstState = firstState_.isAwaited(*attribute);
   if (!isFirstState) firstState_.changedThere(*attribute);
-  receive(*attribute, message);
-  if (isFirstState && !flag(Flag::inboundApply)) doubtOtherLinks();  // it has changed something
+  if (receive(*attribute, message) && isFirstState) doubtOtherLinks();  // the others may lag now
   if (firstState_.isContested()) considerRepeat();
 }
 
-void EntityAdapter::receive(FlowedAttribute const& attribute, InboundMessage const& message) {
+bool EntityAdapter::receive(FlowedAttribute const& attribute, InboundMessage const& message) {
   switch (attribute.kind) {
     case Kind::value:
-      if (!message.isApplied || takesPeersValue(attribute)) attribute.read(*this, message);
+      if (message.isApplied) return takesPeersValue(attribute) && attribute.read(*this, message);
+      attribute.read(*this, message);
       break;
     case Kind::string:
       channelModeIs(ChannelMode::receiving);
-      if (message.isApplied) receivePiece(attribute, message);
+      if (message.isApplied) return receivePiece(attribute, message);
       break;
     case Kind::collection:
       return attribute.collection->receive(*this, message);
   }
-  if (!message.isApplied) changed(attribute.id);
+  changed(attribute.id);  // the message asks for this end's value
+  return false;
 }
 
 // With nothing changed here, the peer's value stands, and all that the first state asks is a note
@@ -75,8 +76,7 @@ void EntityAdapter::receiveUncontested(FlowedAttribute const& value,
   } else {
     firstState_.changedThere(value);
   }
-  value.read(*this, message);
-  if (isFirstState && !flag(Flag::inboundApply)) doubtOtherLinks();  // it has changed something
+  if (value.read(*this, message) && isFirstState) doubtOtherLinks();
   if (firstState_.isContested()) considerRepeat();
 }
 
@@ -116,7 +116,7 @@ std::uint32_t EntityAdapter::readEnumerator(In& in, Mox::Enumeration const& enum
 
 // The pieces so far leave the flow-in before anything is applied. So those of another attribute are
 // dropped and never joined, and a reactor that changes the string again is not taken for the peer.
-void EntityAdapter::receivePiece(FlowedAttribute const& string, InboundMessage const& message) {
+bool EntityAdapter::receivePiece(FlowedAttribute const& string, InboundMessage const& message) {
   Demuxer* const demuxer = streamDemuxer();
   FlowIn* const flowIn = demuxer ? demuxer->flowIn(entityId()) : nullptr;
   auto* const parked =
@@ -129,18 +129,18 @@ void EntityAdapter::receivePiece(FlowedAttribute const& string, InboundMessage c
   }
   if (parked) {
     flowIn->isInterruptedIs(false);
-    if (parked->position() != 0) return;
+    if (parked->position() != 0) return false;
     pieces = std::move(*parked);
     if (flowIn->holdsChange() && entityFlowOut()) entityFlowOut()->isDirtyIs(string, false);
   }
   if (flowIn) demuxer->flowInDel(entityId());
   if (pieces.position() == 0) {
-    if (!takesPeersValue(string)) return;
+    if (!takesPeersValue(string)) return false;
     stopSending(string);
-    string.stringIs(*message.entity, pieces.string());
-  } else if (demuxer) {
-    moxFlowInIteratorIs(demuxer->flowInIs(entityId()), string.id, std::move(pieces));
+    return string.stringIs(*message.entity, pieces.string());
   }
+  if (demuxer) moxFlowInIteratorIs(demuxer->flowInIs(entityId()), string.id, std::move(pieces));
+  return false;
 }
 
 // A value that is partly sent would overwrite the one that the peer has now.
