@@ -207,6 +207,17 @@ TEST(Endpoint, FailuresOfOneCallAreRaisedAsTheGravestWithTheIdsOfAll) {
        typeid(Mox::RangeException),
        {Id::rangeId},
        "x"},
+      {"a refusal after the input has ended",
+       true,
+       [&](Mirrored& m) {
+         static_cast<void>(raisedBy([&] { m.link.replica->giveInput(raw(0, 0, 0, 5)); }));
+         m.mirroredIntf->metricIs(Metric(20));
+         m.link.replica->giveInput(twoMetrics);
+       },
+       typeid(Mox::AttrLogFramingException),
+       {Id::readOnlyId, Id::attrLogFramingId},
+       "a change of metric of /isis/intfConfig/Ethernet1 was not sent: the connection is "
+       "read-only\nthe endpoint takes no more input"},
   };
   for (Case const& test : cases) {
     Mirrored m({}, {.readOnly = test.isReadOnlyReplica});
