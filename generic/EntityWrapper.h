@@ -131,11 +131,12 @@ class EntityWrapper final
 
   static Cursor* cursorOf(Handle const& it) { return static_cast<Cursor*>(it.iterator()); }
 
-  // Changes: each is offered to moxOnAttribute, and delivered at once unless that defers it.
+  // Changes: each is offered to moxOnAttribute, and delivered at once unless that defers it. A
+  // listener never hears of a pin, so a pin is not offered either.
 
   void attributeChanged(Mox::AttributeId id) {
-    if (!this->hasAudience() || this->moxOnAttribute(id, nullptr)) return;
-    if (id != Mox::AttrId::isNondestructing) this->onAttribute(id);
+    if (id == Mox::AttrId::isNondestructing || !this->hasAudience()) return;
+    if (!this->moxOnAttribute(id, nullptr)) this->onAttribute(id);
   }
 
   template <class Key>

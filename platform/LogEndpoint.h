@@ -26,14 +26,15 @@ namespace Mox {
 //
 // A setter cannot report that its change was refused or could not be sent, so pump() and
 // giveInput() do: each first does its work, and then raises whatever has failed since either was
-// last called. A lack of memory is raised as std::bad_alloc, whatever else failed. Several other
-// failures are raised as one exception of the class of the gravest, with a line of message for
-// each and the ids of every kind in ids(). From the gravest: AttrLogFramingException,
+// last called. A lack of memory goes before anything: it is raised as std::bad_alloc, whatever else
+// failed. Another failure alone is raised as it was thrown. Several are raised as one exception of
+// the class of the gravest, with the ids of every kind in ids() and a line of message for each:
+// equal lines once, and after 32 lines "and more". From the gravest: AttrLogFramingException,
 // InternalException, ReadOnlyException, NameInUseException, TypeException, RangeException, the
 // refusals of the generic interface, EntityIdUnavailableException, AttrLogRecordException; a
-// failure of another type counts last. So whatever else happened, broken framing raises
-// AttrLogFramingException. Short of that, the endpoint stays usable, but the two ends may differ
-// until they connect anew.
+// failure of another type counts last. So broken framing raises AttrLogFramingException, unless
+// memory lacks too; then the next giveInput() raises it. Short of broken framing, the endpoint
+// stays usable, but the two ends may differ until they connect anew.
 class MOX_EXPORT LogEndpoint {
  public:
   enum class Role { source, replica };
@@ -63,7 +64,10 @@ class MOX_EXPORT LogEndpoint {
   std::size_t takeOutput(std::span<std::byte> bytes);
   // Takes bytes from the peer, split anywhere, and applies every message that is complete. One that
   // is refused changes nothing, and those after it still apply. After broken framing, which raises
-  // AttrLogFramingException, no more input is taken.
+  // AttrLogFramingException, no more input is taken. After std::bad_alloc, some of the bytes may
+  // have been taken and some of their messages applied: give the same bytes again, split anywhere
+  // and with more after them if need be. What was taken of them is passed over, and the rest is
+  // applied.
   void giveInput(std::span<std::byte const> bytes);
 
  private:

@@ -149,6 +149,64 @@ TEST(Allocations, ARootThatFailsToBePublishedSendsNothing) {
   }
 }
 
+// A host that meets a lack of memory in giveInput() gives the same bytes again, with those that
+// follow, and is served.
+TEST(Allocations, BytesGivenAgainAfterALackOfMemoryAreServed) {
+  for (long allocation = 0;; ++allocation) {
+    Link link;
+    auto const intf = intfConfigFactory("Ethernet1");
+    intf->metricIs(Metric(20));
+    intf->authKeyL1Is(repeated(300));
+    link.source->rootIs(intf);
+    link.source->pump();
+    Bytes const output = outputOf(*link.source);
+
+    long const failing = failingAllocation = allocations + allocation;
+    bool wasReported = false;
+    for (std::size_t at = 0; at < output.size(); at += 100) {
+      auto const bytes =
+          std::span(output).subspan(at, std::min<std::size_t>(100, output.size() - at));
+      if (refusalOf<std::bad_alloc>([&] { link.replica->giveInput(bytes); }) == accepted) continue;
+      wasReported = true;
+      link.replica->giveInput(std::span(output).subspan(at));  // them and all that follow
+      break;
+    }
+    failingAllocation = -1;
+    bool const hasFailed = allocations > failing;
+    EXPECT_EQ(wasReported, hasFailed) << "failing allocation " << allocation;
+    if (!hasFailed) break;
+    link.settle();
+    auto const mirror = Mox::dynamicPtrCast<IntfConfig>(link.replica->root("Ethernet1"));
+    ASSERT_TRUE(mirror) << "failing allocation " << allocation;
+    EXPECT_EQ(dump(*mirror), dump(*intf)) << "failing allocation " << allocation;
+  }
+}
+
+// After broken framing, giveInput() still raises what has failed since, a lack of memory first, and
+// the framing at the next call.
+TEST(Allocations, ALackOfMemoryIsRaisedAfterTheInputHasEnded) {
+  long noted = 0;
+  for (long allocation = 0;; ++allocation) {
+    Link link;
+    auto const intf = intfConfigFactory("Ethernet1");
+    auto const mirror = link.mirror(intf);
+    Bytes const broken = raw(0, 0, 0, 5);
+    EXPECT_NE(REFUSAL(AttrLogFramingException, link.replica->giveInput(broken)), accepted);
+
+    long const failing = failingAllocation = allocations + allocation;
+    bool const isTheSetters =
+        refusalOf<std::bad_alloc>([&] { mirror->metricIs(Metric(20)); }) != accepted;
+    failingAllocation = -1;
+    if (allocations <= failing) break;
+    if (isTheSetters) continue;
+    ++noted;
+    EXPECT_NE(refusalOf<std::bad_alloc>([&] { link.replica->giveInput(broken); }), accepted)
+        << "failing allocation " << allocation;
+    EXPECT_NE(REFUSAL(AttrLogFramingException, link.replica->giveInput(broken)), accepted);
+  }
+  EXPECT_GT(noted, 0);
+}
+
 // Builds a tree, wraps it and mirrors it. All it makes stays here, to be looked at after a failure.
 struct Scenario {
   void run() {

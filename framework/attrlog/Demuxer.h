@@ -80,10 +80,10 @@ class MOX_EXPORT Demuxer : public PtrInterface {
 
   // Keeps the exception that is being handled for raiseFailures().
   void noteFailure() noexcept;
-  // Raises what was noted since the last call, if anything. One failure is raised as it was
-  // thrown, and a lack of memory as std::bad_alloc whatever else failed. Several failures are
-  // raised as the class of the gravest, with a line of message for each and the ids of all. From
-  // the gravest: AttrLogFramingException, InternalException, ReadOnlyException,
+  // Raises what was noted since the last call, if anything: a lack of memory as std::bad_alloc,
+  // before anything else; one failure as it was thrown; several as the class of the gravest, with
+  // the ids of all and a line of message for each, equal lines once, 32 lines and then "and more".
+  // From the gravest: AttrLogFramingException, InternalException, ReadOnlyException,
   // NameInUseException, TypeException, RangeException, the refusals of the generic interface,
   // EntityIdUnavailableException, AttrLogRecordException; failures of other types come last, as a
   // plain Exception.
@@ -111,7 +111,8 @@ class MOX_EXPORT Demuxer : public PtrInterface {
   WaitQueue<StreamAdapter> ready_;
   WaitQueue<StreamAdapter> stalled_;  // their last pass got nowhere
   std::exception_ptr firstFailure_;
-  std::exception_ptr outOfMemory_;  // raised whatever else failed
+  bool hasSeveralFailures_ = false;  // the texts cannot tell, since equal ones merge
+  std::exception_ptr outOfMemory_;   // raised before anything
   Exception::IdBitArray failureIds_;
   std::vector<std::string> failureTexts_;
 };

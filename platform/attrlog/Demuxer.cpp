@@ -181,7 +181,11 @@ FlowIn* Demuxer::flowInIs(EntityId const& id) {
 void Demuxer::noteFailure() noexcept {
   std::exception_ptr const failure = std::current_exception();
   if (!failure || outOfMemory_) return;
-  if (!firstFailure_) firstFailure_ = failure;
+  if (firstFailure_) {
+    hasSeveralFailures_ = true;
+  } else {
+    firstFailure_ = failure;
+  }
   try {
     throw;
   } catch (std::bad_alloc const&) {
@@ -209,11 +213,12 @@ void Demuxer::noteFailureText(char const* text) noexcept {
 void Demuxer::raiseFailures() {
   if (!firstFailure_) return;
   std::exception_ptr const first = std::exchange(firstFailure_, nullptr);
+  bool const isOne = !std::exchange(hasSeveralFailures_, false);
   std::exception_ptr const outOfMemory = std::exchange(outOfMemory_, nullptr);
   std::vector<std::string> const texts = std::exchange(failureTexts_, {});
   Exception::IdBitArray const ids = std::exchange(failureIds_, {});
   if (outOfMemory) std::rethrow_exception(outOfMemory);
-  if (texts.size() <= 1) std::rethrow_exception(first);
+  if (isOne) std::rethrow_exception(first);
 
   std::string lines;
   for (std::string const& text : texts) lines.append(lines.empty() ? "" : "\n").append(text);

@@ -51,17 +51,28 @@ class __attribute__((visibility("hidden"))) LogEndpoint::Connection final : publ
     }
   }
 
+  // After std::bad_alloc the host gives the same bytes again, and those that were taken already
+  // are passed over.
   void receive(std::span<std::byte const> bytes) {
-    if (!in()->isConnected()) throw AttrLogFramingException("the endpoint takes no more input");
+    std::size_t taken = std::min(bytes.size(), takenOfRepeat_);
+    takenOfRepeat_ -= taken;
     try {
-      in()->append(bytes);
-      if (isDispatching_) return;  // a reactor is calling; the loop that called it will get to them
-      dispatchFrames();
-    } catch (...) {
+      if (!in()->isConnected()) throw AttrLogFramingException("the endpoint takes no more input");
+      in()->append(bytes.subspan(taken));  // all of them or, for a lack of memory, none
+      taken = bytes.size();
+      if (!isDispatching_) dispatchFrames();  // else the loop that called the reactor gets to them
+    } catch (AttrLogFramingException const&) {
       in()->isConnectedIs(false);  // there is no telling where the next message starts
       noteFailure();
+    } catch (...) {
+      noteFailure();
     }
-    raiseFailures();
+    try {
+      raiseFailures();
+    } catch (std::bad_alloc const&) {
+      takenOfRepeat_ += taken;
+      throw;
+    }
   }
 
  private:
@@ -103,6 +114,10 @@ class __attribute__((visibility("hidden"))) LogEndpoint::Connection final : publ
         in()->positionIs(start + Frame::payloadAt);
         ConnectionInSizeAnchor const payloadOnly(in(), frame->payloadSize());
         dispatch(*frame);
+      } catch (std::bad_alloc const&) {
+        noteFailure();
+        in()->positionIs(start);  // to be applied anew when the bytes are given again
+        break;
       } catch (...) {
         noteFailure();
       }
@@ -162,6 +177,7 @@ class __attribute__((visibility("hidden"))) LogEndpoint::Connection final : publ
   Role role_;
   Mox_BitSet flags_;  // of the roots' adapters, which hand them down
   bool isDispatching_ = false;
+  std::size_t takenOfRepeat_ = 0;  // of the bytes given next, those that were taken already
   std::map<Name, Ptr<Entity>> roots_;
 };
 

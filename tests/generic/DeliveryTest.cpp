@@ -90,6 +90,16 @@ TEST_F(Delivery, DeferredChangesAreCoalescedAndNoneIsLost) {
   EXPECT_TRUE(listener->take() == "259" && !dispatcher->hasPending());
 }
 
+// A listener never hears of a pin, so a pin leaves nothing pending and changes no later delivery.
+TEST_F(Delivery, APinIsNeitherToldNorDeferred) {
+  wrapper->actsmIs(dispatcher);
+  request(wrapper, Mox::AttrId::isNondestructing, Op::write, {}, Mox::wrap(true));
+  EXPECT_TRUE(intf->isNondestructing() && !dispatcher->hasPending());
+  request(wrapper, Mox::AttrId::isNondestructing, Op::write, {}, Mox::wrap(false));
+  intf->configValidIs(true);
+  EXPECT_EQ(dispatch(), "259");
+}
+
 TEST_F(Delivery, WhatAListenerChangesWaitsForTheNextDispatch) {
   wrapper->actsmIs(dispatcher);
   listener->action = [&](AttributeId) { intf->instanceValidIs(true); };

@@ -109,24 +109,39 @@ Raised raisedBy(auto action) {
   return {};
 }
 
+// A reactor on the replica that throws these in turn, one for each change of metric, and lets
+// each reach the endpoint.
+struct Failing : OnMetric {
+  explicit Failing(auto... failures)
+      : OnMetric([all = std::vector{std::make_exception_ptr(failures)...}, next = 0U]() mutable {
+          std::rethrow_exception(all.at(next++));
+        }) {}
+  using OnMetric::onNotificationException;
+  void onNotificationException(AttributeId) override { throw; }
+};
+
 TEST(Endpoint, FailuresOfOneCallAreRaisedAsTheGravestWithTheIdsOfAll) {
   using Id = Mox::Exception;
-  struct OutOfMemory : OnMetric {
-    OutOfMemory() : OnMetric([] { throw std::bad_alloc(); }) {}
-    using OnMetric::onNotificationException;
-    void onNotificationException(AttributeId) override { throw; }
-  };
   struct Case {
     char const* story;
     bool isReadOnlyReplica;
     std::function<void(Mirrored&)> call;
     std::type_index raises;
     std::vector<Id::Id> ids;
-    char const* what;
+    std::string what;  // if not empty
   };
   Bytes const refused = frame(Mirrored::rootId, 999, {});
   Bytes const zeroMetric = frame(Mirrored::intfId, 264, encode(0U));
   Bytes const unknownRoot = frame({1, 0}, 136, encode(raw(1), "Nothing"));
+  Bytes const twoMetrics =
+      encode(frame(Mirrored::intfId, 264, encode(20U)), frame(Mirrored::intfId, 264, encode(30U)));
+  Bytes fortyRefused;
+  std::string firstThirtyTwo;
+  for (AttributeId id = 1000; id < 1040; ++id) {
+    fortyRefused = encode(fortyRefused, frame(Mirrored::rootId, id, {}));
+    if (id < 1032)
+      firstThirtyTwo += "/isis takes no message for attribute " + std::to_string(id) + "\n";
+  }
   Case const cases[] = {
       {"a refusal, then broken framing",
        false,
@@ -160,12 +175,49 @@ TEST(Endpoint, FailuresOfOneCallAreRaisedAsTheGravestWithTheIdsOfAll) {
       {"no memory, then a refusal",
        false,
        [&](Mirrored& m) {
-         auto const starved = attach<OutOfMemory>(m.mirroredIntf, Hold::strong);
+         auto const starved = attach<Failing>(m.mirroredIntf, Hold::strong, std::bad_alloc());
          m.link.replica->giveInput(encode(frame(Mirrored::intfId, 264, encode(20U)), refused));
        },
        typeid(std::bad_alloc),
        {},
-       nullptr},
+       {}},
+      {"forty refusals",
+       false,
+       [&](Mirrored& m) { m.link.replica->giveInput(fortyRefused); },
+       typeid(Mox::UnknownAttrException),
+       {Id::unknownAttrId},
+       firstThirtyTwo + "and more"},
+      {"two kinds with one text",
+       false,
+       [&](Mirrored& m) {
+         auto const reactor = attach<Failing>(
+             m.mirroredIntf, Hold::strong, Mox::RangeException("x"), Mox::ReadOnlyException("x"));
+         m.link.replica->giveInput(twoMetrics);
+       },
+       typeid(Mox::ReadOnlyException),
+       {Id::rangeId, Id::readOnlyId},
+       "x"},
+      {"a failure of another type, then a kind, with one text",
+       false,
+       [&](Mirrored& m) {
+         auto const reactor = attach<Failing>(m.mirroredIntf, Hold::strong, std::runtime_error("x"),
+                                              Mox::RangeException("x"));
+         m.link.replica->giveInput(twoMetrics);
+       },
+       typeid(Mox::RangeException),
+       {Id::rangeId},
+       "x"},
+      {"a refusal after the input has ended",
+       true,
+       [&](Mirrored& m) {
+         static_cast<void>(raisedBy([&] { m.link.replica->giveInput(raw(0, 0, 0, 5)); }));
+         m.mirroredIntf->metricIs(Metric(20));
+         m.link.replica->giveInput(twoMetrics);
+       },
+       typeid(Mox::AttrLogFramingException),
+       {Id::readOnlyId, Id::attrLogFramingId},
+       "a change of metric of /isis/intfConfig/Ethernet1 was not sent: the connection is "
+       "read-only\nthe endpoint takes no more input"},
   };
   for (Case const& test : cases) {
     Mirrored m({}, {.readOnly = test.isReadOnlyReplica});
@@ -174,7 +226,7 @@ TEST(Endpoint, FailuresOfOneCallAreRaisedAsTheGravestWithTheIdsOfAll) {
     Id::IdBitArray ids;
     for (Id::Id const id : test.ids) ids.add(id);
     EXPECT_EQ(raised.ids.word(), ids.word()) << test.story;
-    if (test.what) {
+    if (!test.what.empty()) {
       EXPECT_EQ(raised.what, test.what) << test.story;
     }
   }
