@@ -272,6 +272,19 @@ TEST_F(Walk, NoEndMarkerOvertakesAMemberThatWasOnlyHeld) {
   EXPECT_THAT(step(), ElementsAre(message(-292, 1)));
 }
 
+// A member that a parked walk has yet to reach is still the walk's to send once another has joined
+// the collection. Left behind the end marker, it would be deleted at the peer and come back.
+TEST_F(Walk, ReachesAChangedMemberAfterOthersHaveJoined) {
+  EXPECT_THAT(step(), ElementsAre("begin 292"));
+  EXPECT_THAT(step(), ElementsAre(message(292, 4, "")));
+  core->redistributeConfigIs(redistribute(5));
+  core->redistributeConfigIs(redistribute(3, "ahead of the walk"));
+  EXPECT_THAT(step(), ElementsAre(message(292, 2, "")));
+  EXPECT_THAT(step(), ElementsAre(message(292, 1, "")));
+  EXPECT_THAT(step(), ElementsAre(message(292, 3, "ahead of the walk"), "end 292"));
+  EXPECT_THAT(step(), ElementsAre(message(292, 5, "")));
+}
+
 TEST_F(Walk, ABookmarkIsNeverTakenByAnotherCollection) {
   step();
   EXPECT_FALSE(adapter->moxHandleSrPrefixSegmentsSerializeColl());
