@@ -243,6 +243,30 @@ TEST(Pass, StopsWhereTheLogIsFullAndSaysWhereToGoOn) {
   EXPECT_FALSE(adapter->flag(Flag::scheduledFlowOut) || adapter->flowOut()->hasDirtyAttributes());
 }
 
+// A change that found the log full is left to a pass, which fills it again. If that leaves nothing
+// owed, the flow-out ends with the pass: no work remains, and the next change goes at once.
+TEST(Pass, ThatLeavesNothingOwedAfterAStringOrACollectionEndsItsFlowOut) {
+  struct Case {
+    char const* name;
+    void (*change)(InstanceConfig& core);
+  };
+  Case const cases[] = {
+      {"a string", [](InstanceConfig& core) { core.hostnameIs("h"); }},
+      {"a member", [](InstanceConfig& core) { core.redistributeConfigIs(redistribute(1)); }}};
+  for (Case const& test : cases) {
+    Bench log(oneMessage);
+    auto const core = makePtr<InstanceConfig>("core", "red");
+    auto const adapter = log.mount(core);
+    log.out()->nextBytesIs(Bytes(1));
+    test.change(*core);
+    log.sentBytes();
+    EXPECT_FALSE(log.runFlowOuts()) << test.name;
+    EXPECT_EQ(log.sent().size(), 1U) << test.name;
+    core->shutdownIs(true);
+    EXPECT_THAT(log.sent(), ElementsAre(message(264, true))) << test.name;
+  }
+}
+
 // An instance whose adapter owes its collections from redistributeConfig on, one message at a time.
 struct Walk : testing::Test {
   Walk() {
