@@ -465,18 +465,50 @@ TEST(Announcement, ComesOnRequestThroughTheParentsType) {
 }
 
 TEST(Announcement, OfEveryChildComesWithInstantiation) {
-  auto const config = configFactory("isis");
-  config->intfConfigIs("Ethernet1");
-  for (char const* name : {"core", "edge"}) config->instanceConfigIs(name, "red");
+  auto const tree = [] {
+    auto const config = configFactory("isis");
+    for (char const* name : {"Ethernet1", "Loopback0"}) config->intfConfigIs(name);
+    for (char const* name : {"core", "edge"}) config->instanceConfigIs(name, "red");
+    return config;
+  };
   Bench log;
-  log.mount(config)->moxInstantiateSerialize();
-  EXPECT_EQ(idsOf(log.sent()), "258 258 259");
+  log.mount(tree())->moxInstantiateSerialize();
+  EXPECT_EQ(idsOf(log.sent()), "258 258 259 259");
 
-  for (bool const defers : {true, false}) {
-    Bench waiting(defers ? Out::defaultBufferBytes : oneMessage);
-    waiting.mount(config, defers ? flags({Flag::forceDefer}) : flags({}))
-        ->moxInstantiateSerialize();
-    EXPECT_THAT(waiting.drain(), testing::Contains(testing::StartsWith(message(259, "Ethernet1"))));
+  // Or later, however the log stands and whatever the adapter owes already.
+  struct Case {
+    char const* name;
+    std::uint32_t bufferBytes;
+    Mox::Mox_BitSet bits;
+    void (*before)(Bench& waiting, Config& config, Ptr<StreamAdapter> const& adapter);
+  };
+  auto const nothing = [](Bench&, Config&, Ptr<StreamAdapter> const&) {};
+  Case const cases[] = {
+      {"deferred", Out::defaultBufferBytes, flags({Flag::forceDefer}), nothing},
+      {"into a full log", oneMessage, {}, nothing},
+      {"owing a change",
+       oneMessage,
+       {},
+       [](Bench& waiting, Config& config, Ptr<StreamAdapter> const&) {
+         waiting.out()->nextBytesIs(Bytes(1));
+         config.intfConfigDel("Loopback0");
+         waiting.sentBytes();
+       }},
+      {"owing its full state",
+       Out::defaultBufferBytes,
+       {},
+       [](Bench&, Config&, Ptr<StreamAdapter> const& adapter) { adapter->doThis(); }}};
+  for (Case const& test : cases) {
+    auto const config = tree();
+    Bench waiting(test.bufferBytes);
+    auto const adapter = waiting.mount(config, test.bits);
+    test.before(waiting, *config, adapter);
+    adapter->moxInstantiateSerialize();
+    EXPECT_THAT(waiting.drain(),
+                testing::IsSupersetOf({testing::StartsWith(message(258, "core")),
+                                       testing::StartsWith(message(258, "edge")),
+                                       testing::StartsWith(message(259, "Ethernet1"))}))
+        << test.name;
   }
 }
 
