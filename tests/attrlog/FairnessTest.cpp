@@ -102,5 +102,6 @@ TEST(Fairness, StringsThatGoAtOnceLeaveRoomForThePasses) {
   link.settle();
   EXPECT_EQ(dump(*mirror), dump(*config));
 }
+
 }  // namespace
 }  // namespace Testing

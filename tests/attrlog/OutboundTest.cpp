@@ -243,8 +243,9 @@ TEST(Pass, StopsWhereTheLogIsFullAndSaysWhereToGoOn) {
   EXPECT_FALSE(adapter->flag(Flag::scheduledFlowOut) || adapter->flowOut()->hasDirtyAttributes());
 }
 
-// A change that found the log full is left to a pass, which fills it again. If that leaves nothing
-// owed, the flow-out ends with the pass: no work remains, and the next change goes at once.
+// A change that found the log full is left to a pass, which fills it again. Where that happens
+// after a string or a collection and nothing else is owed, the flow-out ends with the pass: no work
+// remains, and the next change goes at once.
 TEST(Pass, ThatLeavesNothingOwedAfterAStringOrACollectionEndsItsFlowOut) {
   struct Case {
     char const* name;
@@ -257,9 +258,9 @@ TEST(Pass, ThatLeavesNothingOwedAfterAStringOrACollectionEndsItsFlowOut) {
     Bench log(oneMessage);
     auto const core = makePtr<InstanceConfig>("core", "red");
     auto const adapter = log.mount(core);
-    log.out()->nextBytesIs(Bytes(1));
+    log.out()->nextBytesIs(Bytes(1));  // the log is full
     test.change(*core);
-    log.sentBytes();
+    log.sentBytes();  // and the host takes the byte
     EXPECT_FALSE(log.runFlowOuts()) << test.name;
     EXPECT_EQ(log.sent().size(), 1U) << test.name;
     core->shutdownIs(true);
@@ -298,7 +299,7 @@ TEST_F(Walk, NoEndMarkerOvertakesAMemberThatWasOnlyHeld) {
 
 // A member that a parked walk has yet to reach is still the walk's to send once another has joined
 // the collection. Left behind the end marker, it would be deleted at the peer and come back.
-TEST_F(Walk, ReachesAChangedMemberAfterOthersHaveJoined) {
+TEST_F(Walk, ReachesAChangedMemberAfterAnotherHasJoined) {
   EXPECT_THAT(step(), ElementsAre("begin 292"));
   EXPECT_THAT(step(), ElementsAre(message(292, 4, "")));
   core->redistributeConfigIs(redistribute(5));
@@ -490,7 +491,7 @@ TEST(Announcement, OfEveryChildComesWithInstantiation) {
        oneMessage,
        {},
        [](Bench& waiting, Config& config, Ptr<StreamAdapter> const&) {
-         waiting.out()->nextBytesIs(Bytes(1));
+         waiting.out()->nextBytesIs(Bytes(1));  // the log is full
          config.intfConfigDel("Loopback0");
          waiting.sentBytes();
        }},
