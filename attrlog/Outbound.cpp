@@ -248,15 +248,10 @@ void EntityAdapter::doSerializeOrphan() {
 void EntityAdapter::moxInstantiateSerialize() {
   StreamAdapter::moxInstantiateSerialize();
   if (!flowed_.hasChildren) return;
-  // A flow-out that the first collection brings about would count the second as sent.
-  bool const hadFlowOut = entityFlowOut() != nullptr;
+  // One member at a time, as if each had changed. A flow-out that has already sent a collection
+  // in full, or that an earlier collection brings about, would take a full send for done.
   for (FlowedAttribute const& attribute : flowed_.attributes) {
-    if (!attribute.collection) continue;
-    if (hadFlowOut) {
-      attribute.collection->sendAll(*this);
-    } else {
-      attribute.collection->sendEach(*this);
-    }
+    if (attribute.collection) attribute.collection->sendEach(*this);
   }
 }
 

@@ -84,5 +84,24 @@ TEST(Fairness, NoLoadStarvesTheRestOfTheTree) {
   }
 }
 
+// Each round a host changes nine keys of 30,000 bytes, on interfaces that owe nothing, and then
+// pumps. With the log empty, eight go at once, and the ninth is left to a pass, for which the pump
+// finds no room. So the next round's keys wait for the passes, or the ninth would wait for ever.
+TEST(Fairness, StringsThatGoAtOnceLeaveRoomForThePasses) {
+  constexpr unsigned rounds = 10;
+  constexpr unsigned keysInARound = 9;
+  auto const config = configFactory("isis");
+  for (unsigned n = 0; n < rounds * keysInARound; ++n) config->intfConfigIs(Mox::format("e%u", n));
+  Link link;
+  auto const mirror = link.mirror(config);
+  for (unsigned n = 0; n < rounds * keysInARound; ++n) {
+    config->intfConfig(Mox::format("e%u", n))->authKeyL1Is(repeated(30'000));
+    if (n % keysInARound == keysInARound - 1) link.step();
+  }
+  EXPECT_TRUE(mirror->intfConfig("e8")->authKeyL1() == config->intfConfig("e8")->authKeyL1());
+  link.settle();
+  EXPECT_EQ(dump(*mirror), dump(*config));
+}
+
 }  // namespace
 }  // namespace Testing

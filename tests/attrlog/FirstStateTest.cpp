@@ -156,6 +156,23 @@ TEST_P(FirstState, OfALongStringIsNotFollowedByAnEcho) {
   EXPECT_TRUE(endsEqual() && intf->authKeyL1() == "second");
 }
 
+// A change made here while the pieces of a string's first state arrive is newer than all of them.
+TEST_P(FirstState, OfALongStringGivesWayToAChangeMadeWhileItArrives) {
+  connect({.bufferBytes = 200});
+  auto const intf = config->intfConfigIs("Ethernet1");
+  intf->authModeL1Is(md5);  // the attribute before the key
+  intf->authKeyL1Is(repeated(1000));
+  link->carryUntil([&] {
+    auto const mirrored = mirror->intfConfig("Ethernet1");
+    return mirrored && mirrored->authModeL1() == md5;
+  });
+  link->step();
+  auto const mirrored = mirror->intfConfig("Ethernet1");
+
+  mirrored->authKeyL1Is("mine");
+  EXPECT_TRUE(endsEqual() && intf->authKeyL1() == "mine");
+}
+
 TEST_P(FirstState, DoesNotHideTheSourcesAnswerToAWriteBack) {
   link->settle();
   auto const intf = config->intfConfigIs("Ethernet1");

@@ -243,6 +243,31 @@ TEST(Pass, StopsWhereTheLogIsFullAndSaysWhereToGoOn) {
   EXPECT_FALSE(adapter->flag(Flag::scheduledFlowOut) || adapter->flowOut()->hasDirtyAttributes());
 }
 
+// A change that found the log full is left to a pass, which fills it again. Where that happens
+// after a string or a collection and nothing else is owed, the flow-out ends with the pass: no work
+// remains, and the next change goes at once.
+TEST(Pass, ThatLeavesNothingOwedAfterAStringOrACollectionEndsItsFlowOut) {
+  struct Case {
+    char const* name;
+    void (*change)(InstanceConfig& core);
+  };
+  Case const cases[] = {
+      {"a string", [](InstanceConfig& core) { core.hostnameIs("h"); }},
+      {"a member", [](InstanceConfig& core) { core.redistributeConfigIs(redistribute(1)); }}};
+  for (Case const& test : cases) {
+    Bench log(oneMessage);
+    auto const core = makePtr<InstanceConfig>("core", "red");
+    auto const adapter = log.mount(core);
+    log.out()->nextBytesIs(Bytes(1));  // the log is full
+    test.change(*core);
+    log.sentBytes();  // and the host takes the byte
+    EXPECT_FALSE(log.runFlowOuts()) << test.name;
+    EXPECT_EQ(log.sent().size(), 1U) << test.name;
+    core->shutdownIs(true);
+    EXPECT_THAT(log.sent(), ElementsAre(message(264, true))) << test.name;
+  }
+}
+
 // An instance whose adapter owes its collections from redistributeConfig on, one message at a time.
 struct Walk : testing::Test {
   Walk() {
@@ -270,6 +295,19 @@ TEST_F(Walk, NoEndMarkerOvertakesAMemberThatWasOnlyHeld) {
   EXPECT_THAT(step(), ElementsAre(message(292, 3, ""), "end 292"));
   EXPECT_THAT(step(), ElementsAre(message(292, 4, "behind the walk")));
   EXPECT_THAT(step(), ElementsAre(message(-292, 1)));
+}
+
+// A member that a parked walk has yet to reach is still the walk's to send once another has joined
+// the collection. Left behind the end marker, it would be deleted at the peer and come back.
+TEST_F(Walk, ReachesAChangedMemberAfterAnotherHasJoined) {
+  EXPECT_THAT(step(), ElementsAre("begin 292"));
+  EXPECT_THAT(step(), ElementsAre(message(292, 4, "")));
+  core->redistributeConfigIs(redistribute(5));
+  core->redistributeConfigIs(redistribute(3, "ahead of the walk"));
+  EXPECT_THAT(step(), ElementsAre(message(292, 2, "")));
+  EXPECT_THAT(step(), ElementsAre(message(292, 1, "")));
+  EXPECT_THAT(step(), ElementsAre(message(292, 3, "ahead of the walk"), "end 292"));
+  EXPECT_THAT(step(), ElementsAre(message(292, 5, "")));
 }
 
 TEST_F(Walk, ABookmarkIsNeverTakenByAnotherCollection) {
@@ -428,18 +466,50 @@ TEST(Announcement, ComesOnRequestThroughTheParentsType) {
 }
 
 TEST(Announcement, OfEveryChildComesWithInstantiation) {
-  auto const config = configFactory("isis");
-  config->intfConfigIs("Ethernet1");
-  for (char const* name : {"core", "edge"}) config->instanceConfigIs(name, "red");
+  auto const tree = [] {
+    auto const config = configFactory("isis");
+    for (char const* name : {"Ethernet1", "Loopback0"}) config->intfConfigIs(name);
+    for (char const* name : {"core", "edge"}) config->instanceConfigIs(name, "red");
+    return config;
+  };
   Bench log;
-  log.mount(config)->moxInstantiateSerialize();
-  EXPECT_EQ(idsOf(log.sent()), "258 258 259");
+  log.mount(tree())->moxInstantiateSerialize();
+  EXPECT_EQ(idsOf(log.sent()), "258 258 259 259");
 
-  for (bool const defers : {true, false}) {
-    Bench waiting(defers ? Out::defaultBufferBytes : oneMessage);
-    waiting.mount(config, defers ? flags({Flag::forceDefer}) : flags({}))
-        ->moxInstantiateSerialize();
-    EXPECT_THAT(waiting.drain(), testing::Contains(testing::StartsWith(message(259, "Ethernet1"))));
+  // Or later, however the log stands and whatever the adapter owes already.
+  struct Case {
+    char const* name;
+    std::uint32_t bufferBytes;
+    Mox::Mox_BitSet bits;
+    void (*before)(Bench& waiting, Config& config, Ptr<StreamAdapter> const& adapter);
+  };
+  auto const nothing = [](Bench&, Config&, Ptr<StreamAdapter> const&) {};
+  Case const cases[] = {
+      {"deferred", Out::defaultBufferBytes, flags({Flag::forceDefer}), nothing},
+      {"into a full log", oneMessage, {}, nothing},
+      {"owing a change",
+       oneMessage,
+       {},
+       [](Bench& waiting, Config& config, Ptr<StreamAdapter> const&) {
+         waiting.out()->nextBytesIs(Bytes(1));  // the log is full
+         config.intfConfigDel("Loopback0");
+         waiting.sentBytes();
+       }},
+      {"owing its full state",
+       Out::defaultBufferBytes,
+       {},
+       [](Bench&, Config&, Ptr<StreamAdapter> const& adapter) { adapter->doThis(); }}};
+  for (Case const& test : cases) {
+    auto const config = tree();
+    Bench waiting(test.bufferBytes);
+    auto const adapter = waiting.mount(config, test.bits);
+    test.before(waiting, *config, adapter);
+    adapter->moxInstantiateSerialize();
+    EXPECT_THAT(waiting.drain(),
+                testing::IsSupersetOf({testing::StartsWith(message(258, "core")),
+                                       testing::StartsWith(message(258, "edge")),
+                                       testing::StartsWith(message(259, "Ethernet1"))}))
+        << test.name;
   }
 }
 

@@ -461,6 +461,31 @@ TEST(Endpoint, TheConstrainerNamesThePeerOnlyWhileItsChildIsMade) {
   EXPECT_THAT(heard, ElementsAre("Ethernet2 by its id in its parent", "Ethernet3"));
 }
 
+// A reactor that hears of the child serves another connection, where a peer's announcement makes a
+// child too. Once that one is made, the constrainer names the first one's peer and parent again.
+TEST(Endpoint, TheConstrainerNamesThePeerAgainAfterAChildMadeInItsReactor) {
+  auto const constrainer = makePtr<Mox::MsgChannel::Constrainer>();
+  Mox::MsgChannel::constrainerIs(constrainer.get());
+  Mirrored m;
+  Link other;
+  auto const status = statusFactory("status");
+  auto const mirroredStatus = other.mirror(status);
+  status->intfStatusIs("Ethernet2");
+  std::vector<Mox::EntityId> heard;
+  auto const reactor = attach<OnIntfConfig>(m.mirror, Hold::weak, [&](Name const&) {
+    Mox::EntityId const before = constrainer->deserializingEid();
+    other.settle();
+    EXPECT_TRUE(mirroredStatus->intfStatus("Ethernet2"));
+    EXPECT_EQ(constrainer->deserializingInParent(), m.mirror.get());
+    heard.insert(heard.end(), {before, constrainer->deserializingEid()});
+  });
+  m.config->intfConfigIs("Ethernet2");
+  m.link.settle();
+  Mox::MsgChannel::constrainerIs(nullptr);
+  ASSERT_EQ(heard.size(), 2U);
+  EXPECT_TRUE(heard[0].isSet() && heard[1] == heard[0]);
+}
+
 TEST(Endpoint, TheSweepEndsEvenIfAReactorBringsAChildBack) {
   Link link({}, {.forceDefer = true});
   auto const config = configFactory("isis");
