@@ -10,6 +10,8 @@ configure = cmake --preset $(1) --log-level=WARNING >/dev/null
 build = $(call configure,$(1)) && cmake --build --preset $(1) -j $(JOBS)
 sources = $(shell find $(1) -name '*.h' -o -name '*.cpp' -o -name Isis)
 library := framework platform model attrlog generic registration
+formatted = $(call sources,$(library) examples tests benchmarks fuzz)
+tidied = $(shell find $(library) examples -name '*.cpp')
 
 .PHONY: demo demo-mixed test threads simulate bench fuzz lint clean
 .NOTPARALLEL:
@@ -30,9 +32,9 @@ demo-mixed:
 test:
 	@$(need) g++-multilib qemu-user googletest libgtest-dev libgmock-dev
 	$(call build,native)
-	ctest --preset native -j $(JOBS)
+	scripts/run-tests native $(JOBS)
 	$(call build,i386)
-	ctest --preset i386 -j $(JOBS)
+	scripts/run-tests i386 $(JOBS)
 
 # The tests that run two threads at once, under ThreadSanitizer.
 threads:
@@ -40,11 +42,11 @@ threads:
 	$(call build,tsan) --target thread-tests
 	build/tsan/tests/thread-tests
 
-# The replication simulation alone, for SEEDS=first,count.
+# The replication simulation alone, for SEEDS=first,count, on one core.
 simulate:
 	@$(need) libgtest-dev libgmock-dev
 	$(call build,native) --target isis-tests
-	ISIS_SEEDS=$(SEEDS) build/native/tests/isis-tests --gtest_filter='Simulation.*'
+	scripts/simulate build/native/tests/isis-tests $(SEEDS)
 
 # Debian builds the benchmark library optimised, in its build type None, which leaves NDEBUG unset.
 bench:
@@ -76,10 +78,11 @@ fuzz:
 # findings of clang-tidy keep theirs.
 lint:
 	@$(need) clang-format clang-tidy
-	@clang-format --dry-run --Werror $(call sources,$(library) examples tests benchmarks fuzz)
+	@clang-format --dry-run --Werror $(formatted)
 	@$(call configure,release)
-	@find $(library) examples -name '*.cpp' | xargs -P $(JOBS) -n 1 clang-tidy -p build/release --quiet \
+	@printf '%s\n' $(tidied) | xargs -P $(JOBS) -n 1 clang-tidy -p build/release --quiet \
 	  --extra-arg=-fno-caret-diagnostics
+	@echo "lint passed: $(words $(formatted)) files as .clang-format has them, $(words $(tidied)) sources clean under clang-tidy"
 
 clean:
 	rm -rf build

@@ -172,7 +172,7 @@ void encodeChange(State& state) {
   bytes += link.settle();
   require(bytes == 26 * changes && mirrored->metric() == intf->metric(),
           "each change is one message");
-  state.counters["bytes"] = static_cast<double>(bytes / changes);
+  state.counters["bytes/msg"] = static_cast<double>(bytes / changes);
 }
 
 void mirrorChange(State& state) {
@@ -203,7 +203,7 @@ void fullSync(State& state) {
       for (auto const& intf : config->intfConfig()) {
         require(mirror->intfConfig(intf->name())->metric() == intf->metric(), "with its metric");
       }
-      state.counters["bytes"] = static_cast<double>(link.bytes) / interfaces;
+      state.counters["bytes/intf"] = static_cast<double>(link.bytes) / interfaces;
     }
     state.ResumeTiming();
   }
@@ -238,22 +238,23 @@ void heap(State& state) {
   for (auto _ : state) {
     double const before = inUse();
     Ptr<Config> const config = configWith(many);
-    state.counters["bytes"] = (inUse() - before) / many;
+    state.counters["bytes/intf"] = (inUse() - before) / many;
     require(config->intfConfig().size() == many, "every interface is there");
   }
 }
 
-BENCHMARK(notify<1>)->Name("notify1/ours");
-BENCHMARK(notify<8>)->Name("notify8/ours");
-BENCHMARK(lookup)->Name("lookup4096/ours");
-BENCHMARK(reflectRead)->Name("reflectRead/ours");
-BENCHMARK(reflectWrite)->Name("reflectWrite/ours");
-BENCHMARK(encodeChange)->Name("encodeChange/ours");
-BENCHMARK(mirrorChange)->Name("mirrorChange/ours");
-BENCHMARK(fullSync<few>)->Name("fullSync/ours");
-BENCHMARK(fullSync<many>)->Name("fullSync65536/ours");
-BENCHMARK(drainKeys<12'500>)->Name("drainKeys12500/ours");
-BENCHMARK(drainKeys<100'000>)->Name("drainKeys100000/ours");
-BENCHMARK(heap)->Name("heap/ours");
+// The names that README.md explains, with the number of reactors, interfaces or members.
+BENCHMARK(notify<1>)->Name("notify/1");
+BENCHMARK(notify<8>)->Name("notify/8");
+BENCHMARK(lookup)->Name("lookup/4096");
+BENCHMARK(reflectRead)->Name("reflectRead");
+BENCHMARK(reflectWrite)->Name("reflectWrite");
+BENCHMARK(encodeChange)->Name("encodeChange");
+BENCHMARK(mirrorChange)->Name("mirrorChange/4096");
+BENCHMARK(fullSync<few>)->Name("fullSync/4096");
+BENCHMARK(fullSync<many>)->Name("fullSync/65536");
+BENCHMARK(drainKeys<12'500>)->Name("drainKeys/12500");
+BENCHMARK(drainKeys<100'000>)->Name("drainKeys/100000");
+BENCHMARK(heap)->Name("heap/65536");
 
 }  // namespace

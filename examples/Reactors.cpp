@@ -5,7 +5,7 @@ using namespace Routing::Isis;
 
 // The key of a collection's member comes as PassedAs<Key>: a Mox::Name by value.
 struct IntfWatcher : Config::Notifiee {
-  using Notifiee::onIntfConfig;  // the collection's two other callbacks, which this would hide
+  using Notifiee::onIntfConfig;  // onIntfConfig(), which this would hide
   void onIntfConfig(Mox::Name name) override {
     std::cout << name << (notifier()->intfConfig(name) ? " added\n" : " removed\n");
   }
@@ -37,10 +37,12 @@ int main() {
   auto config = configFactory("isis");
   auto const intfWatcher = attach<IntfWatcher>(config);
   auto eth1 = config->intfConfigIs("Ethernet1");  // prints "Ethernet1 added"
+  config->intfConfigIs("Ethernet1");              // there already: prints nothing
 
   auto strong = attach<MetricWatcher>(eth1);
   strong->next = attach<MetricWatcher>(eth1);
-  eth1->metricIs(Metric(20));  // calls both, though the first detaches the second
+  // Calls both, though the first detaches the second. The parent's intfWatcher hears nothing.
+  eth1->metricIs(Metric(20));
 
   // The host holds the reactors, and a reactor holds its entity unless it is weak.
   auto const weak = attach<MetricWatcher>(eth1, true);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "framework/registry/MoxType.h"
@@ -210,6 +211,11 @@ class GenericIf::AttributeIteratorConst {
 // Wraps a copy of a value of any type that has a type object. An object rather than a function, so
 // that argument-dependent lookup does not set it against a host's own `wrap`.
 inline constexpr auto wrap = []<class T>(T const& value, bool isConst = false) {
+  // Neither has a type object, so such a call would compile and then fail to link.
+  static_assert(!std::is_convertible_v<T const&, char const*>,
+                "Mox::wrap takes no C string: wrap Mox::Name(text) or Mox::String8(text)");
+  static_assert(!std::is_arithmetic_v<T> || std::is_same_v<T, bool> || std::is_same_v<T, unsigned>,
+                "Mox::wrap takes a number as unsigned: wrap 5u, not 5");
   return typeOf<T>()->genericIf(static_cast<void const*>(&value), isConst);
 };
 

@@ -21,7 +21,8 @@
 
 namespace Routing::Isis {
 
-// A single number or pointer is passed by value, anything else by reference.
+// A value no larger than its alignment, one number or pointer as a name is, is passed by value;
+// anything larger by reference.
 template <class T>
 using PassedAs = std::conditional_t<sizeof(T) == alignof(T), T, T const&>;
 

@@ -4,7 +4,8 @@
 //   AuthModeInstance(2), AuthModeInstance("md5")   md5; for anything that is no enumerator,
 //                                                  Mox::RangeException "AuthMode"
 //   stringValue(md5), stream << md5                md5; a number without a name as AuthMode(7)
-//   valueToStrep(md5)                              'md5', which sequenceToValue reads back
+//   valueToStrep(md5)                              'md5', which sequenceToValue reads back; but
+//                                                  'AuthMode(7)' does not: Mox::RangeException
 //   _fwkType_AuthMode()                            the type object
 #pragma once
 

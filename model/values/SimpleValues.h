@@ -1,8 +1,10 @@
 // The value types that hold one number or one string; model/schema/Ranges.def gives their limits.
 //
-// Building one from a number or a string checks the limit and raises Mox::RangeException beyond it.
-// The log readers check nothing, and neither does the text parser of a string: stored texts and
-// peers may rely on that.
+// Building one from a number or a string checks the limit and raises Mox::RangeException beyond it,
+// and the endpoint builds a peer's values so (model/values/ReadChecked.h): an InstanceName key, an
+// IsisHostname or a Metric 0 from a peer is refused. The text parser of a string checks nothing,
+// which stored texts may rely on, so a name read from text beyond its limit stays at its own end,
+// refused by every peer. The log readers here check nothing either.
 #pragma once
 
 #include <compare>

@@ -27,7 +27,7 @@ void sweep(Ptr<E> const& entity) {
       EXPECT_EQ((entity.get()->*Row::get)()[value.fwkKey()]->value(), value);
       EXPECT_EQ(read(Op::read, key)->template as<T>(), value);
       EXPECT_EQ(read(Op::memberCount, key)->template as<unsigned>(), 1U);
-      EXPECT_EQ(read(Op::changeCounter, {})->template as<unsigned>(),
+      EXPECT_EQ(read(Op::changeCounter, key)->template as<unsigned>(),
                 (entity.get()->*Row::get)().version());
       EXPECT_TRUE(read(Op::contains, key)->template as<bool>());
       EXPECT_EQ(request(writable, Row::id, Op::remove, key)->template as<T>(), value);
@@ -100,6 +100,11 @@ TEST(EntityWrapper, RefusesInOrderAndChangesNothing) {
       {core, 259, 128, {}, vrf, "operation 128 not supported: vrfName"},
       {core, 265, 0, yes, {}, "no index allowed: shutdownDefault"},
       {core, 265, 128, {}, yes, "operation 128 not supported: shutdownDefault"},
+      // The framework's own: isNondestructing refuses a key as an attribute does, name as an
+      // operation that it does not serve, and 153 cannot be read.
+      {core, 6, 0, yes, {}, "no index allowed: isNondestructing"},
+      {core, 2, 0, name, {}, "operation 0 not supported: name"},
+      {core, 153, 0, {}, {}, "operation 0 not supported: moxNboAttrLogSaForMsgChannel"},
       // A collection of values.
       {core, 292, 0, {}, {}, "type error: proto"},
       {core, 303, 3, {}, {}, "type error: prefix"},
@@ -121,6 +126,8 @@ TEST(EntityWrapper, RefusesInOrderAndChangesNothing) {
                     request(config, 258, Op::write, {}, argumentList({name, wrap(L3::VrfName())}))),
             accepted);
   EXPECT_EQ(REFUSAL(TypeException, config->voidPtrIs(Status::_fwkType())), "type error: Config");
+  EXPECT_EQ(REFUSAL(UnknownAttrException, core->attributeIteratorConst(264)),
+            "unknown attribute: no collection 264 in InstanceConfig");
   EXPECT_EQ(dump(*tree), before);
 }
 

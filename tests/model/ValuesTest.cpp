@@ -1,5 +1,6 @@
 #include <sstream>
 
+#include "tests/support/Link.h"
 #include "tests/support/Messages.h"
 #include "tests/support/Trees.h"
 
@@ -73,6 +74,22 @@ void checkLength(unsigned limit, char const* refusal) {
 TEST(Names, AreLimitedWhenBuiltButNotWhenRead) {
   checkLength<InstanceName>(100, "InstanceName::bytes > 100 not allowed");
   checkLength<IsisHostname>(255, "IsisHostname::bytes > 255 not allowed");
+}
+
+// A peer's values meet the limits, so one that has been read from text beyond them stays where it
+// is, and the trees differ.
+TEST(Names, ReadBeyondTheirLimitAreRefusedByThePeer) {
+  Link link;
+  auto const config = configFactory("isis");
+  auto const mirror = link.mirror(config);
+  auto const edge = config->instanceConfigIs("edge", "default");
+  config->instanceConfigIs(strepToValue<InstanceName>(valueToStrep(repeated(101))), "default");
+  edge->isisHostnameIs(strepToValue<IsisHostname>(valueToStrep(repeated(256))));
+  EXPECT_EQ(REFUSAL(RangeException, link.settle()),
+            "InstanceName::bytes > 100 not allowed\nIsisHostname::bytes > 255 not allowed");
+  EXPECT_EQ(link.settle(), 0U);
+  EXPECT_EQ(mirror->instanceConfig().size(), 1U);
+  EXPECT_EQ(mirror->instanceConfig("edge")->isisHostname(), IsisHostname());
 }
 
 TEST(Structures, PrintAsRecords) {
