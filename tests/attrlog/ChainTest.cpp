@@ -49,7 +49,7 @@ struct Chain {
 // A change's bytes on both links, for each order of the two ends' changes: the same for a tree of
 // a hundred interfaces as for one of a thousand.
 TEST(Chain, AChangeAtEitherEndCostsNoMoreInALargerTree) {
-  using Change = void (*)(Chain&, unsigned round);
+  using Change = void (*)(Chain&, unsigned step);  // each step of a chain has another number
   struct Case {
     char const* name;
     std::vector<Change> changes;
@@ -78,10 +78,11 @@ TEST(Chain, AChangeAtEitherEndCostsNoMoreInALargerTree) {
     std::map<char const*, std::vector<std::size_t>> costs[2];
     for (std::size_t const size : {0U, 1U}) {
       Chain chain(size == 0 ? 100 : 1000, hasRestarted);
+      unsigned step = 0;
       for (Case const& each : cases) {
-        for (unsigned round = 0; round < 3; ++round) {
+        for (unsigned round = 0; round < 3; ++round, ++step) {
           for (Change const change : each.changes) {
-            change(chain, round);
+            change(chain, step);
             costs[size][each.name].push_back(chain.settle());
           }
         }
