@@ -207,6 +207,29 @@ TEST(Endpoint, FailuresOfOneCallAreRaisedAsTheGravestWithTheIdsOfAll) {
        typeid(Mox::RangeException),
        {Id::rangeId},
        "x"},
+      {"a failure of another type, then a kind",
+       false,
+       [&](Mirrored& m) {
+         auto const reactor =
+             attach<Failing>(m.mirroredIntf, Hold::strong, std::runtime_error("the host's"),
+                             Mox::RangeException("x"));
+         m.link.replica->giveInput(twoMetrics);
+       },
+       typeid(Mox::RangeException),
+       {Id::rangeId},
+       "the host's\nx"},
+      {"one failure, after a call that had two",
+       false,
+       [&](Mirrored& m) {
+         auto const reactor =
+             attach<Failing>(m.mirroredIntf, Hold::strong, Mox::RangeException("x"),
+                             Mox::ReadOnlyException("y"), std::runtime_error("the host's"));
+         static_cast<void>(raisedBy([&] { m.link.replica->giveInput(twoMetrics); }));
+         m.link.replica->giveInput(frame(Mirrored::intfId, 264, encode(40U)));
+       },
+       typeid(std::runtime_error),
+       {},
+       "the host's"},
       {"a refusal after the input has ended",
        true,
        [&](Mirrored& m) {
