@@ -265,6 +265,16 @@ TEST(Endpoint, ARootWithAnIdThatThePeerMayNotGiveIsNotMade) {
   }
 }
 
+// A host that forces deferral has its changes coalesced until the next pump().
+TEST(Endpoint, ForcedDeferralHoldsChangesForThePump) {
+  Mirrored m({.forceDefer = true});
+  m.intf->metricIs(Metric(20));
+  m.intf->metricIs(Metric(30));
+  EXPECT_THAT(outputOf(*m.link.source), IsEmpty());
+  m.link.source->pump();
+  EXPECT_EQ(outputOf(*m.link.source), frame(Mirrored::intfId, 264, encode(30U)));
+}
+
 TEST(Endpoint, ARefusedPieceLeavesThePiecesBeforeIt) {
   Mirrored m;
   Bytes const pieces = encode(frame(m.intfId, 287, piece(0, false, "ab")),
