@@ -152,7 +152,6 @@ bool EntityAdapter::startStringOutsidePass(FlowedAttribute const& string) {
   }
   if (EntityFlowOut* const flowOut = deferTo(string.id)) {
     flowOut->isDirtyIs(string, true);
-    flowOut->outstandingKeysIs(1);
     moxFlowOutValueEnq(flowOut, position);
   }
   return false;
