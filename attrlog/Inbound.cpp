@@ -153,7 +153,8 @@ void EntityAdapter::stopSending(FlowedAttribute const& string) {
   flowOut->isDirtyIs(string, false);
 }
 
-// Gives the child's adapter the entity id that comes next in the peer's announcement.
+// Gives the child's adapter the entity id that comes next in the peer's announcement. The flags that
+// it takes on clear its mark as stale.
 void EntityAdapter::bindChild(Mox::Entity& child) {
   LogOut const& out = nboAttrLogOut();
   if (!out || !out->reverseLog()) return;
@@ -167,7 +168,6 @@ void EntityAdapter::bindChild(Mox::Entity& child) {
     firstState_.doubt();
   }
   if (!entityId().isSet()) in.overwriteEntityId(entityId());
-  adapter->flagIs(Flag::staleChild, false);
 }
 
 void EntityAdapter::channelModeIs(ChannelMode mode) const {
