@@ -258,8 +258,9 @@ TEST(Simulation, EndsIdleWithEqualTrees) {
   unsigned first = 1;
   unsigned count = 64;
   // Beyond those, the seeds that alone reach a mechanism: 2098 has an announcement passed over,
-  // and the peer announces the same id again, so the id must have been retired.
-  std::vector<unsigned> seeds = {2098};
+  // and the peer announces the same id again, so the id must have been retired; 94 has a replica
+  // keep a value that it has yet to send, against a first state that was passed on.
+  std::vector<unsigned> seeds = {2098, 94};
   if (char const* const given = std::getenv("ISIS_SEEDS")) {
     ASSERT_EQ(std::sscanf(given, "%u,%u", &first, &count), 2);
     seeds.clear();
