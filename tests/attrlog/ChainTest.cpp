@@ -96,5 +96,23 @@ TEST(Chain, AChangeAtEitherEndCostsNoMoreInALargerTree) {
   }
 }
 
+// Whether C was in doubt about B can no longer be told once their link has closed. So B doubts its
+// other link, where both ends have changed the metric, and asks A for a repetition.
+TEST(Chain, WhoseLeafHasWrittenAsksForARepeatOnceTheLeafIsGone) {
+  Chain chain(2, false);
+  chain.c->intfConfig("Ethernet1")->metricIs(Metric(20));
+  chain.settle();
+  chain.a->intfConfig("Ethernet1")->metricIs(Metric(30));
+  chain.settle();
+  chain.bc.source.reset();
+  chain.bc.replica.reset();
+  chain.ab.replica->pump();
+  Bytes const ask = outputOf(*chain.ab.replica);
+  EXPECT_THAT(linesOf(ask), ElementsAre("abort 0"));
+  chain.ab.source->giveInput(ask);
+  chain.ab.settle();
+  EXPECT_EQ(dump(*chain.b), dump(*chain.a));
+}
+
 }  // namespace
 }  // namespace Testing
