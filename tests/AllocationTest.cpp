@@ -207,6 +207,33 @@ TEST(Allocations, ALackOfMemoryIsRaisedAfterTheInputHasEnded) {
   EXPECT_GT(noted, 0);
 }
 
+// A -> B -> C. While A was cut off, C changed a metric, and A's first state on the new link changes
+// it back at B, which then doubts its link to C. Whatever allocation fails meanwhile, a host hears.
+TEST(Allocations, EachOneThatFailsAsAChainMeetsAgainIsReported) {
+  for (long allocation = 0;; ++allocation) {
+    auto const a = configFactory("isis");
+    a->intfConfigIs("Ethernet1");
+    std::optional<Link> ab(std::in_place);
+    Link bc;
+    auto const b = ab->mirror(a);
+    auto const c = bc.mirror(b);
+    ab.reset();
+    c->intfConfig("Ethernet1")->metricIs(Metric(20));
+    bc.settle();
+
+    long const failing = failingAllocation = allocations + allocation;
+    bool const isReported = refusalOf<std::bad_alloc>([&] {
+                              ab.emplace();
+                              ab->source->rootIs(a);
+                              ab->replica->rootIs(b);
+                              settle(std::array{&*ab, &bc});
+                            }) != accepted;
+    failingAllocation = -1;
+    if (allocations <= failing) break;
+    EXPECT_TRUE(isReported) << "failing allocation " << allocation;
+  }
+}
+
 // Builds a tree, wraps it and mirrors it. All it makes stays here, to be looked at after a failure.
 struct Scenario {
   void run() {
