@@ -275,6 +275,23 @@ TEST(Endpoint, ForcedDeferralHoldsChangesForThePump) {
   EXPECT_EQ(outputOf(*m.link.source), frame(Mirrored::intfId, 264, encode(30U)));
 }
 
+// Attribute 136 of entity id (1, 0) alone announces a root. Another attribute of that id finds no
+// adapter at either end, and 136 of another id is no announcement.
+TEST(Endpoint, OnlyTheOrphanAttributeOfTheOrphanIdAnnouncesARoot) {
+  Mirrored m;
+  Bytes const root =
+      encode(raw(1), "Routing::Isis::Status", raw(3), "status", raw(4), Mox::EntityId{7, 0});
+  for (LogEndpoint* const end : {&*m.link.source, &*m.link.replica}) {
+    EXPECT_EQ(REFUSAL(Exception, end->giveInput(frame({1, 0}, 264, encode(20U)))), accepted);
+  }
+  EXPECT_EQ(REFUSAL(UnknownAttrException, m.link.replica->giveInput(frame(m.rootId, 136, root))),
+            "/isis takes no message for attribute 136");
+  EXPECT_FALSE(m.link.replica->root("status"));
+  EXPECT_TRUE(m.intf->metric() == Metric(10) && m.mirroredIntf->metric() == Metric(10));
+  m.link.replica->giveInput(frame({1, 0}, 136, root));
+  EXPECT_TRUE(m.link.replica->root("status"));
+}
+
 TEST(Endpoint, ARefusedPieceLeavesThePiecesBeforeIt) {
   Mirrored m;
   Bytes const pieces = encode(frame(m.intfId, 287, piece(0, false, "ab")),
