@@ -132,6 +132,26 @@ TEST(Allocations, AFullStateOrAnAbortedOneLeavesNothingBehind) {
   }
 }
 
+// Nor is a string whose entity goes while it is on its way. The first round leaves the buffers
+// grown, and the second is measured.
+TEST(Allocations, AStringOnItsWayLeavesNothingOnceItsEntityHasGone) {
+  Link link;
+  auto const config = configFactory("isis");
+  link.mirror(config);
+  long kept = 0;
+  for (int round = 0; round < 2; ++round) {
+    long const before = liveBlocks;
+    config->intfConfigIs("Ethernet1");
+    link.settle();
+    config->intfConfig("Ethernet1")->authKeyL1Is(repeated(200'000));
+    Link::carry(*link.source, *link.replica);  // the first piece alone
+    config->intfConfigDel("Ethernet1");
+    link.settle();
+    kept = liveBlocks - before;
+  }
+  EXPECT_EQ(kept, 0);
+}
+
 // A root whose publication fails is not published in part: nothing of it reaches the peer.
 TEST(Allocations, ARootThatFailsToBePublishedSendsNothing) {
   for (long allocation = 0;; ++allocation) {
