@@ -24,13 +24,22 @@ struct Chain {
     c = bc.mirror(b);
     cs = bc.mirror(bs);
     if (!hasRestarted) return;
+    connectAb();
+    settle();
+  }
+
+  void cutAb() {
+    ab.source.reset();
+    ab.replica.reset();
+  }
+  // A new connection, on which A's first state goes to B once the link is stepped.
+  void connectAb() {
     ab.source.emplace(LogEndpoint::Role::source, LogEndpoint::Options());
     ab.replica.emplace(LogEndpoint::Role::replica, LogEndpoint::Options());
     ab.source->rootIs(a);
     ab.source->rootIs(as);
     ab.replica->rootIs(b);
     ab.replica->rootIs(bs);
-    settle();
   }
 
   std::size_t settle() { return Testing::settle(std::array{&ab, &bc}); }
@@ -112,6 +121,24 @@ TEST(Chain, WhoseLeafHasWrittenAsksForARepeatOnceTheLeafIsGone) {
   chain.ab.source->giveInput(ask);
   chain.ab.settle();
   EXPECT_EQ(dump(*chain.b), dump(*chain.a));
+}
+
+// C's change while A was cut off is lost to A's first state, which B passes on. But C's long
+// string, begun before that reaches C, is kept: C has yet to send most of it.
+TEST(Chain, KeepsALeafsLongStringThatCrossesAFirstStatePassedOn) {
+  Chain chain(2, false);
+  chain.cutAb();
+  auto const intf = chain.c->intfConfig("Ethernet1");
+  intf->authKeyL1Is("first");
+  chain.bc.settle();
+  chain.connectAb();
+  chain.ab.settle();
+  intf->authKeyL1Is(repeated(100'000));
+  Link::carry(*chain.bc.replica, *chain.bc.source);  // one piece
+  Link::carry(*chain.bc.source, *chain.bc.replica);  // A's older value
+  chain.settle();
+  EXPECT_TRUE(chain.endsEqual());
+  EXPECT_EQ(text(chain.a->intfConfig("Ethernet1")->authKeyL1()).size(), 100'000U);
 }
 
 }  // namespace
