@@ -310,7 +310,6 @@ bool EntityAdapter::sendChild(AttributeId collection, Mox::Entity& child) {
       return false;
     }
   }
-  doFixChildFlags(*adapter);
   // The peer awaits no state of a child that it has announced itself, nor with a repetition.
   bool const isRepeat =
       entityFlowOut() && entityFlowOut()->purpose() == EntityFlowOut::Purpose::repeat;
