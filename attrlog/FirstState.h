@@ -79,6 +79,13 @@ class FirstState {
     changedHere_ = changedHere;
   }
 
+  // The peer has stopped sending it. The record of who has changed what, and the doubt, stay.
+  void forgo() {
+    awaited_ = {};
+    isRepeat_ = false;
+    notes_ = {};
+  }
+
   void arrived(FlowedAttribute const& attribute) {
     awaited_.reset(attribute.bit);
     if (!isAwaited()) notes_ = {};

@@ -14,7 +14,8 @@ inline String8 named(char const* prefix, unsigned number) {
 // Both trees, with as many interfaces each, mirrored from A to C. When the link from A to B has
 // come back, its first state has found B equal, and nothing has changed there.
 struct Chain {
-  Chain(unsigned interfaces, bool hasRestarted) {
+  Chain(unsigned interfaces, bool hasRestarted, LogEndpoint::Options const& ofLeaf = {})
+      : bc({}, ofLeaf) {
     for (unsigned n = 0; n < interfaces; ++n) {
       a->intfConfigIs(named("Ethernet", n));
       as->intfStatusIs(named("Ethernet", n));
@@ -139,6 +140,33 @@ TEST(Chain, KeepsALeafsLongStringThatCrossesAFirstStatePassedOn) {
   chain.settle();
   EXPECT_TRUE(chain.endsEqual());
   EXPECT_EQ(text(chain.a->intfConfig("Ethernet1")->authKeyL1()).size(), 100'000U);
+}
+
+// A and C add one interface at once, and their announcements cross at B. C hears from B that the
+// announcements have crossed after its own change, which it has yet to send, and that change still
+// holds against A's older state that B passes on.
+TEST(Chain, KeepsALeafsUnsentChangeOnceAnnouncementsHaveCrossed) {
+  Chain chain(0, false, {.forceDefer = true});
+  chain.a->intfConfigIs("Ethernet1");
+  chain.c->intfConfigIs("Ethernet1");
+  chain.ab.step();
+  chain.bc.replica->pump();
+  Bytes const toLeaf = outputOf(*chain.bc.source);
+  chain.bc.source->giveInput(outputOf(*chain.bc.replica));
+  chain.bc.replica->giveInput(toLeaf);
+  chain.cutAb();
+  auto const intf = chain.c->intfConfig("Ethernet1");
+  intf->metricIs(Metric(20));
+  chain.bc.replica->pump();
+  Link::carry(*chain.bc.replica, *chain.bc.source);
+  intf->metricIs(Metric(30));
+  chain.connectAb();
+  chain.ab.settle();
+  chain.bc.source->pump();
+  Link::carry(*chain.bc.source, *chain.bc.replica);  // before C sends its change
+  chain.settle();
+  EXPECT_TRUE(chain.endsEqual());
+  EXPECT_EQ(chain.a->intfConfig("Ethernet1")->metric(), Metric(30));
 }
 
 }  // namespace
