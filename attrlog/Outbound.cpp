@@ -310,6 +310,8 @@ bool EntityAdapter::sendChild(AttributeId collection, Mox::Entity& child) {
       return false;
     }
   }
+  // It hands down send-enabled, which every adapter here has: a parent without it sends no child.
+  doFixChildFlags(*adapter);
   // The peer awaits no state of a child that it has announced itself, nor with a repetition.
   bool const isRepeat =
       entityFlowOut() && entityFlowOut()->purpose() == EntityFlowOut::Purpose::repeat;

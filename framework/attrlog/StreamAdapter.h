@@ -188,6 +188,8 @@ class MOX_EXPORT Entity::MoxNboAttrLogSa : public StreamAdapter {
     return flag(Flag::scheduledFlowOut);
   }
   void sendTransactionMarker(AttributeId id, AttrTransactionType type, unsigned serial);
+  // Hands down the state that the notification flags do not carry.
+  void doFixChildFlags(MoxNboAttrLogSa& child) const;
 
  protected:
   using StreamAdapter::StreamAdapter;

@@ -141,6 +141,10 @@ void Entity::MoxNboAttrLogSa::sendTransactionMarker(AttributeId id, AttrTransact
   writeMessage(out, header, [&] { out << static_cast<unsigned>(type) << serial; });
 }
 
+void Entity::MoxNboAttrLogSa::doFixChildFlags(MoxNboAttrLogSa& child) const {
+  child.flagIs(Flag::sendEnabled, flag(Flag::sendEnabled));
+}
+
 // Inbound
 
 // An attribute that is partly sent does not count, or two ends could wait for each other for ever.
