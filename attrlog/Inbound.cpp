@@ -153,8 +153,8 @@ void EntityAdapter::stopSending(FlowedAttribute const& string) {
   flowOut->isDirtyIs(string, false);
 }
 
-// Gives the child's adapter the entity id that comes next in the peer's announcement. The flags that
-// it takes on clear its mark as stale.
+// Gives the child's adapter the entity id that comes next in the peer's announcement. The flags
+// that it takes on clear its mark as stale.
 void EntityAdapter::bindChild(Mox::Entity& child) {
   LogOut const& out = nboAttrLogOut();
   if (!out || !out->reverseLog()) return;
