@@ -84,7 +84,8 @@ class FlowedCollectionOf final : public FlowedCollection {
       bool const changes = members[key] != nullptr;
       (entity.*Row::del)(key);
       return changes;
-    } else if constexpr (holdsChildren) {
+    }
+    if constexpr (holdsChildren) {
       return receiveChild(adapter, entity, message);
     } else {
       Item const value = readChecked<Item>(*message.in);
