@@ -135,6 +135,13 @@ TEST(Endpoint, FailuresOfOneCallAreRaisedAsTheGravestWithTheIdsOfAll) {
   Bytes const unknownRoot = frame({1, 0}, 136, encode(raw(1), "Nothing"));
   Bytes const twoMetrics =
       encode(frame(Mirrored::intfId, 264, encode(20U)), frame(Mirrored::intfId, 264, encode(30U)));
+  // The replica's reactor throws these two as the metric changes twice.
+  auto const failingAtTwoMetrics = [&](auto first, auto second) {
+    return [&twoMetrics, first, second](Mirrored& m) {
+      auto const reactor = attach<Failing>(m.mirroredIntf, Hold::strong, first, second);
+      m.link.replica->giveInput(twoMetrics);
+    };
+  };
   Bytes fortyRefused;
   std::string firstThirtyTwo;
   for (AttributeId id = 1000; id < 1040; ++id) {
@@ -189,32 +196,19 @@ TEST(Endpoint, FailuresOfOneCallAreRaisedAsTheGravestWithTheIdsOfAll) {
        firstThirtyTwo + "and more"},
       {"two kinds with one text",
        false,
-       [&](Mirrored& m) {
-         auto const reactor = attach<Failing>(
-             m.mirroredIntf, Hold::strong, Mox::RangeException("x"), Mox::ReadOnlyException("x"));
-         m.link.replica->giveInput(twoMetrics);
-       },
+       failingAtTwoMetrics(Mox::RangeException("x"), Mox::ReadOnlyException("x")),
        typeid(Mox::ReadOnlyException),
        {Id::rangeId, Id::readOnlyId},
        "x"},
       {"a failure of another type, then a kind, with one text",
        false,
-       [&](Mirrored& m) {
-         auto const reactor = attach<Failing>(m.mirroredIntf, Hold::strong, std::runtime_error("x"),
-                                              Mox::RangeException("x"));
-         m.link.replica->giveInput(twoMetrics);
-       },
+       failingAtTwoMetrics(std::runtime_error("x"), Mox::RangeException("x")),
        typeid(Mox::RangeException),
        {Id::rangeId},
        "x"},
       {"a failure of another type, then a kind",
        false,
-       [&](Mirrored& m) {
-         auto const reactor =
-             attach<Failing>(m.mirroredIntf, Hold::strong, std::runtime_error("the host's"),
-                             Mox::RangeException("x"));
-         m.link.replica->giveInput(twoMetrics);
-       },
+       failingAtTwoMetrics(std::runtime_error("the host's"), Mox::RangeException("x")),
        typeid(Mox::RangeException),
        {Id::rangeId},
        "the host's\nx"},
