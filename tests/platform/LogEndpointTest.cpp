@@ -135,11 +135,15 @@ TEST(Endpoint, FailuresOfOneCallAreRaisedAsTheGravestWithTheIdsOfAll) {
   Bytes const unknownRoot = frame({1, 0}, 136, encode(raw(1), "Nothing"));
   Bytes const twoMetrics =
       encode(frame(Mirrored::intfId, 264, encode(20U)), frame(Mirrored::intfId, 264, encode(30U)));
-  // The replica's reactor throws these two as the metric changes twice.
-  auto const failingAtTwoMetrics = [&](auto first, auto second) {
-    return [&twoMetrics, first, second](Mirrored& m) {
-      auto const reactor = attach<Failing>(m.mirroredIntf, Hold::strong, first, second);
-      m.link.replica->giveInput(twoMetrics);
+  // The replica's reactor throws these in turn, as the metric changes once for each.
+  auto const failingAtMetrics = [](auto... failures) {
+    return [=](Mirrored& m) {
+      auto const reactor = attach<Failing>(m.mirroredIntf, Hold::strong, failures...);
+      Bytes metrics;
+      for (unsigned metric = 20; metric < 20 + sizeof...(failures); ++metric) {
+        metrics = encode(metrics, frame(Mirrored::intfId, 264, encode(metric)));
+      }
+      m.link.replica->giveInput(metrics);
     };
   };
   Bytes fortyRefused;
@@ -196,19 +200,14 @@ TEST(Endpoint, FailuresOfOneCallAreRaisedAsTheGravestWithTheIdsOfAll) {
        firstThirtyTwo + "and more"},
       {"two kinds with one text",
        false,
-       failingAtTwoMetrics(Mox::RangeException("x"), Mox::ReadOnlyException("x")),
+       failingAtMetrics(Mox::RangeException("x"), Mox::ReadOnlyException("x")),
        typeid(Mox::ReadOnlyException),
        {Id::rangeId, Id::readOnlyId},
        "x"},
-      {"a failure of another type, then a kind, with one text",
+      {"a failure of another type, then a kind twice with one text",
        false,
-       failingAtTwoMetrics(std::runtime_error("x"), Mox::RangeException("x")),
-       typeid(Mox::RangeException),
-       {Id::rangeId},
-       "x"},
-      {"a failure of another type, then a kind",
-       false,
-       failingAtTwoMetrics(std::runtime_error("the host's"), Mox::RangeException("x")),
+       failingAtMetrics(std::runtime_error("the host's"), Mox::RangeException("x"),
+                        Mox::RangeException("x")),
        typeid(Mox::RangeException),
        {Id::rangeId},
        "the host's\nx"},
