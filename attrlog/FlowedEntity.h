@@ -70,8 +70,8 @@ struct FlowedAttribute {
   std::uint8_t fixedSize = 0;
   Mox::MoxAttr const* const* descriptor = nullptr;  // its entry in the descriptor cache
 
-  // A value travels whole. `read` applies it only if the message is to be applied. Both setters
-  // here return whether they changed the value.
+  // A value travels whole. `read` applies it only if the message is to be applied. `read` and
+  // `stringIs` return whether they changed the value.
   void (*write)(Mox::Entity const& entity, LogOut const& out) = nullptr;
   bool (*read)(EntityAdapter& adapter, InboundMessage const& message) = nullptr;
 

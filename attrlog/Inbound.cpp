@@ -45,7 +45,8 @@ void EntityAdapter::handleAttrDeserialization(AttributeId id, DeserializationOpt
 
   bool const isFirstState = firstState_.isAwaited(*attribute);
   if (!isFirstState) firstState_.changedThere(*attribute);
-  if (receive(*attribute, message) && isFirstState) doubtOtherLinks();  // the others may lag now
+  // What the other links bring may be older than what it changed.
+  if (receive(*attribute, message) && isFirstState) doubtOtherLinks();
   if (firstState_.isContested()) considerRepeat();
 }
 
@@ -201,7 +202,7 @@ void EntityAdapter::handleAttrTransaction(AttributeId id, AttrTransactionType ty
              type != transactionAbort) {
     bool const hasSwept = attribute->collection->markOrSweep(*this, type);
     if (type == transactionEnd && firstState_.isAwaited(*attribute)) {
-      if (hasSwept) doubtOtherLinks();  // each member that arrived has done so if it changed
+      if (hasSwept) doubtOtherLinks();  // a member that arrived and changed something has already
       firstStateArrived(*attribute);
     }
   }
