@@ -386,6 +386,13 @@ TEST_F(Strings, AFullSendAbortsOneThatIsUnderWay) {
               ElementsAre("287 " + a.substr(0, 146), "abort 287", "287 " + a, "289 "));
 }
 
+TEST_F(Strings, BeginsAnewOnceItsPlaceIsDiscarded) {
+  intf->authKeyL1Is(String8(a));
+  log.runFlowOuts();
+  adapter->freeResyncState(adapter->flowOut());
+  EXPECT_THAT(stringsOf(log.drain()), ElementsAre("287 " + a.substr(0, 146), "287 " + a));
+}
+
 TEST(String, WithRoomItsFirstPieceGoesAtOnce) {
   Bench log;
   auto const intf = intfConfigFactory("Ethernet1");
