@@ -19,7 +19,7 @@ void EntityAdapter::handleEntityIdChange() {
 // The peer has taken this end's id, and with that has stopped sending its first state. A repetition
 // that this end has asked for comes all the same, under whichever id.
 void EntityAdapter::handleCrossedAnnouncements() {
-  if (firstState_.isAwaited() && !firstState_.isRepeat()) firstState_.forgo();
+  if (!firstState_.isRepeat()) firstState_.forgo();
 }
 
 bool EntityAdapter::followsPeersPin() const {

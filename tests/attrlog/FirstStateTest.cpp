@@ -197,6 +197,21 @@ TEST_P(FirstState, IsNotAwaitedFromAnEndThatMadeTheSameChild) {
   EXPECT_TRUE(endsEqual() && there->metric() == Metric(30));
 }
 
+// Each end takes the other's announcement of the child, and with it stops sending its own first
+// state, which a small buffer has cut short. The replica's change made after that does not keep out
+// the source's later one.
+TEST_P(FirstState, CutShortByCrossedAnnouncementsKeepsOutNoLaterChange) {
+  connect({.bufferBytes = 100});
+  link->settle();
+  auto const here = config->intfConfigIs("Loopback0");
+  auto const there = mirror->intfConfigIs("Loopback0");
+  exchange();
+  there->passiveIs(true);
+  carryBack();
+  here->passiveIs(false);
+  EXPECT_TRUE(endsEqual() && !there->passive());
+}
+
 // The replica's first state of a child that it has made takes many passes. A change from the
 // source that comes meanwhile contests nothing, and is not answered with a repetition.
 TEST_P(FirstState, IsNotRepeatedForTheSourcesChangeToAChildThatTheReplicaMade) {
