@@ -157,6 +157,7 @@ TEST_P(FirstState, OfALongStringIsNotFollowedByAnEcho) {
 }
 
 // A change made here while the pieces of a string's first state arrive is newer than all of them.
+// The source's next change is newer still.
 TEST_P(FirstState, OfALongStringGivesWayToAChangeMadeWhileItArrives) {
   connect({.bufferBytes = 200});
   auto const intf = config->intfConfigIs("Ethernet1");
@@ -171,6 +172,8 @@ TEST_P(FirstState, OfALongStringGivesWayToAChangeMadeWhileItArrives) {
 
   mirrored->authKeyL1Is("mine");
   EXPECT_TRUE(endsEqual() && intf->authKeyL1() == "mine");
+  intf->authKeyL1Is("theirs");
+  EXPECT_TRUE(endsEqual() && mirrored->authKeyL1() == "theirs");
 }
 
 TEST_P(FirstState, DoesNotHideTheSourcesAnswerToAWriteBack) {
