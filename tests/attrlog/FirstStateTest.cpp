@@ -176,6 +176,21 @@ TEST_P(FirstState, OfALongStringGivesWayToAChangeMadeWhileItArrives) {
   EXPECT_TRUE(endsEqual() && mirrored->authKeyL1() == "theirs");
 }
 
+// The replica's long string arrives whole before the source's pass has reached it. The source still
+// sends the string as part of its first state, or the replica would await it for ever and keep out
+// the source's next change.
+TEST_P(FirstState, SendsAStringThatThePeersPiecesHaveChanged) {
+  connect({.bufferBytes = 200}, {.bufferBytes = 200});
+  auto const intf = config->intfConfigIs("Ethernet1");
+  link->carryUntil([&] { return mirror->intfConfig("Ethernet1"); });
+  auto const mirrored = mirror->intfConfig("Ethernet1");
+  mirrored->authKeyL1Is(repeated(300));
+  while (intf->authKeyL1().bytes() == 0) carryBack();
+  EXPECT_TRUE(endsEqual() && intf->authKeyL1() == repeated(300));
+  intf->authKeyL1Is("later");
+  EXPECT_TRUE(endsEqual() && mirrored->authKeyL1() == "later");
+}
+
 TEST_P(FirstState, DoesNotHideTheSourcesAnswerToAWriteBack) {
   link->settle();
   auto const intf = config->intfConfigIs("Ethernet1");
