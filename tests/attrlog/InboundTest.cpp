@@ -239,15 +239,21 @@ TEST_F(InboundChildren, AnAnswerThatFailsIsNotTakenForAnotherVrf) {
 
 TEST_F(InboundChildren, ABadAnnouncementMakesNothing) {
   log.writeBack(adapter, 259, "Ethernet1", peersId(1));
+  log.writeBack(adapter, 258, "core", "red", peersId(2));
   for (EntityId const id : {EntityId{2, 0x80000000}, EntityId{1, 0}, EntityId{99, 0},
                             adapter->entityId(), peersId(1)}) {
     EXPECT_THAT(REFUSAL(RangeException, log.writeBack(adapter, 259, "Ethernet2", id)),
                 HasSubstr("entity id"));
   }
+  // Nor does it replace a child made from other arguments under an id that another child holds.
+  EXPECT_THAT(REFUSAL(RangeException, log.writeBack(adapter, 258, "core", "blue", peersId(1))),
+              HasSubstr("entity id"));
   EXPECT_NE(REFUSAL(RangeException, log.writeBack(adapter, 259, "Ethernet2")), accepted);
-  EXPECT_EQ(REFUSAL(RangeException, log.writeBack(adapter, 258, "core", repeated(101), peersId(2))),
+  EXPECT_EQ(REFUSAL(RangeException, log.writeBack(adapter, 258, "core", repeated(101), peersId(3))),
             "VrfName::bytes > 100 not allowed");
-  EXPECT_TRUE(entity->intfConfig().size() == 1 && entity->instanceConfig().empty());
+  EXPECT_EQ(entity->intfConfig().size(), 1U);
+  ASSERT_TRUE(entity->instanceConfig("core"));
+  EXPECT_EQ(entity->instanceConfig("core")->vrfName(), "red");
 }
 
 TEST_F(InboundChildren, AnEndMarkerDeletesThoseNotAnnouncedAgain) {
