@@ -185,7 +185,7 @@ TEST_P(FirstState, SendsAStringThatThePeersPiecesHaveChanged) {
   link->carryUntil([&] { return mirror->intfConfig("Ethernet1"); });
   auto const mirrored = mirror->intfConfig("Ethernet1");
   mirrored->authKeyL1Is(repeated(300));
-  while (intf->authKeyL1().bytes() == 0) carryBack();
+  for (int round = 0; round < 100 && intf->authKeyL1().bytes() == 0; ++round) carryBack();
   EXPECT_TRUE(endsEqual() && intf->authKeyL1() == repeated(300));
   intf->authKeyL1Is("later");
   EXPECT_TRUE(endsEqual() && mirrored->authKeyL1() == "later");
