@@ -126,8 +126,7 @@ bool EntityAdapter::sendString(FlowedAttribute const& string) {
   if (position.position() == 0) position = StringPosition(current);
   for (bool isDone = position.position() != 0 && position.eot(); !isDone; isDone = position.eot()) {
     if (!continueFlowOut() || !nboAttrLogOut()->hasRoomForMaxMessage()) {
-      flowOut->attrIdIs(string.id);
-      moxFlowOutValueEnq(flowOut, position);
+      moxFlowOutValueEnq(flowOut, position);  // only a pass gets here, and it is at this string
       return false;
     }
     writePiece(string, position);
