@@ -468,6 +468,37 @@ TEST(Endpoint, AReactorsRefusalOfThePeersChildIsItsOwnAndTheChildStays) {
   }
 }
 
+// The replica makes "core" anew in "blue". The source's reactor answers the engine's removal of its
+// "core" by bringing it back in "red", and may throw besides. The answer is newer, and stands at
+// both ends; the reactor's failure is the host's.
+TEST(Endpoint, ASourcesReactorThatBringsAChildBackHasTheLastWord) {
+  struct Keeper : Config::Notifiee {
+    using Notifiee::onInstanceConfig;
+    void onInstanceConfig(PassedAs<InstanceName> key) override {
+      if (notifier()->instanceConfig(key)) return;
+      notifier()->instanceConfigIs(key, "red");
+      if (throws) Mox::throwRangeException("the host brings it back");
+    }
+    using Notifiee::onNotificationException;
+    void onNotificationException(AttributeId) override { throw; }
+    bool throws = false;
+  };
+  for (bool const throws : {false, true}) {
+    Mirrored m({}, {.forceDefer = true});
+    m.config->instanceConfigIs("core", "red");
+    m.link.settle();
+    auto const keeper = attach<Keeper>(m.config, Hold::strong);
+    keeper->throws = throws;
+    m.mirror->instanceConfigDel("core");
+    m.mirror->instanceConfigIs("core", "blue");
+    EXPECT_EQ(raisedBy([&] { m.link.settle(); }).what, throws ? "the host brings it back" : "");
+    EXPECT_NO_THROW(m.link.settle());
+    ASSERT_TRUE(m.config->instanceConfig("core"));
+    EXPECT_EQ(m.config->instanceConfig("core")->vrfName(), "red");
+    EXPECT_EQ(dump(*m.mirror), dump(*m.config));
+  }
+}
+
 // The replica hears of the interface, removes it, and then hears of it again before the source
 // knows. The late message finds no adapter, however recently the one before it found one.
 TEST(Endpoint, AMessageThatCrossesItsEntitysRemovalIsDropped) {
