@@ -121,6 +121,8 @@ class MOX_EXPORT EntityAdapter : public Mox::Entity::MoxNboAttrLogSa {
   bool sendChild(Mox::AttributeId collection, Mox::Entity& child);
 
   Mox::AttributeId openEnvelope(Mox::AttributeId id, InboundMessage& message) const;
+  // A message for one of the entity's attributes, which a refusal names.
+  void receiveAddressed(FlowedAttribute const& attribute, InboundMessage const& message);
   // These two return whether they changed something.
   bool receive(FlowedAttribute const& attribute, InboundMessage const& message);
   bool receivePiece(FlowedAttribute const& string, InboundMessage const& message);

@@ -38,15 +38,32 @@ void EntityAdapter::handleAttrDeserialization(AttributeId id, DeserializationOpt
   FlowedAttribute const* const attribute = flowed_.findAddressed(id);
   if (!attribute) doBaseMoxNboAttrLogSaMsg(id, options, bytes, in);
   message.isDeletion = id < 0;
-  if (!message.isApplied) return static_cast<void>(receive(*attribute, message));
-  if (attribute->kind == Kind::value && !firstState_.hasChangedHere()) {
-    return receiveUncontested(*attribute, message);
+  try {
+    receiveAddressed(*attribute, message);
+  } catch (Mox::Exception& refusal) {
+    // Until this adapter hears the change, which spends the flag, a failure refuses the message.
+    // After, it is a reactor's, and stands as it was thrown.
+    if (flag(Flag::inboundApply)) {
+      Mox::MoxAttr const* const descriptor = *attribute->descriptor;
+      Mox::String8 const name = descriptor ? Mox::String8(descriptor->name())
+                                           : Mox::format("attribute %d", attribute->id);
+      refusal.messageIs(message.entity->briefName() + " " + name + ": " + refusal.message());
+    }
+    throw;
+  }
+}
+
+void EntityAdapter::receiveAddressed(FlowedAttribute const& attribute,
+                                     InboundMessage const& message) {
+  if (!message.isApplied) return static_cast<void>(receive(attribute, message));
+  if (attribute.kind == Kind::value && !firstState_.hasChangedHere()) {
+    return receiveUncontested(attribute, message);
   }
 
-  bool const isFirstState = firstState_.isAwaited(*attribute);
-  if (!isFirstState) firstState_.changedThere(*attribute);
+  bool const isFirstState = firstState_.isAwaited(attribute);
+  if (!isFirstState) firstState_.changedThere(attribute);
   // What the other links bring may be older than what it changed.
-  if (receive(*attribute, message) && isFirstState) doubtOtherLinks();
+  if (receive(attribute, message) && isFirstState) doubtOtherLinks();
   if (firstState_.isContested()) considerRepeat();
 }
 

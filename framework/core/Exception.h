@@ -46,6 +46,8 @@ class MOX_EXPORT Exception : public std::exception {
   char const* what() const noexcept override { return message_.charPtr(); }
   String8 const& message() const noexcept { return message_; }
   IdBitArray ids() const noexcept { return ids_; }
+  // For a handler that says where the failure arose, and raises it again.
+  void messageIs(String8 message) noexcept { message_ = std::move(message); }
   // Whether an Expect guard covered this failure when it arose.
   bool wasExpected() const noexcept { return wasExpected_; }
 

@@ -47,9 +47,11 @@ TEST_F(InboundValue, ARefusalChangesNothing) {
     return REFUSAL(Exception, log.writeBack(adapter, id, items...));
   };
   EXPECT_EQ(refusal(264, 0U),
-            "Metric::value < Metric::isisMetricMin or > Metric::isisMetricMax not allowed");
-  EXPECT_EQ(refusal(258, repeated(101)), "InstanceName::bytes > 100 not allowed");
-  EXPECT_EQ(refusal(264, raw(0, 0)), "read past the end of the message");
+            "/Ethernet1 metric: Metric::value < Metric::isisMetricMin or > Metric::isisMetricMax "
+            "not allowed");
+  EXPECT_EQ(refusal(258, repeated(101)),
+            "/Ethernet1 instanceName: InstanceName::bytes > 100 not allowed");
+  EXPECT_EQ(refusal(264, raw(0, 0)), "/Ethernet1 metric: read past the end of the message");
   EXPECT_EQ(refusal(135, 3U), "SyncMode");
   for (AttributeId const id : {265, -264, 144, INT32_MIN}) {
     EXPECT_THAT(refusal(id, 1U), HasSubstr("no message for attribute " + std::to_string(id)));
@@ -250,7 +252,7 @@ TEST_F(InboundChildren, ABadAnnouncementMakesNothing) {
               HasSubstr("entity id"));
   EXPECT_NE(REFUSAL(RangeException, log.writeBack(adapter, 259, "Ethernet2")), accepted);
   EXPECT_EQ(REFUSAL(RangeException, log.writeBack(adapter, 258, "core", repeated(101), peersId(3))),
-            "VrfName::bytes > 100 not allowed");
+            "/isis instanceConfig: VrfName::bytes > 100 not allowed");
   EXPECT_EQ(entity->intfConfig().size(), 1U);
   ASSERT_TRUE(entity->instanceConfig("core"));
   EXPECT_EQ(entity->instanceConfig("core")->vrfName(), "red");

@@ -86,7 +86,8 @@ TEST(Names, ReadBeyondTheirLimitAreRefusedByThePeer) {
   config->instanceConfigIs(strepToValue<InstanceName>(valueToStrep(repeated(101))), "default");
   edge->isisHostnameIs(strepToValue<IsisHostname>(valueToStrep(repeated(256))));
   EXPECT_EQ(REFUSAL(RangeException, link.settle()),
-            "InstanceName::bytes > 100 not allowed\nIsisHostname::bytes > 255 not allowed");
+            "/isis instanceConfig: InstanceName::bytes > 100 not allowed\n"
+            "/isis/instanceConfig/edge isisHostname: IsisHostname::bytes > 255 not allowed");
   EXPECT_EQ(link.settle(), 0U);
   EXPECT_EQ(mirror->instanceConfig().size(), 1U);
   EXPECT_EQ(mirror->instanceConfig("edge")->isisHostname(), IsisHostname());

@@ -76,19 +76,52 @@ TEST(Endpoint, ARefusedMessageChangesNothingAndThoseAfterItApply) {
   EXPECT_EQ(
       REFUSAL(RangeException, m.link.replica->giveInput(encode(zeroMetric, gone, zeroMetric,
                                                                frame(m.intfId, 262, encode(9U))))),
-      "Metric::value < Metric::isisMetricMin or > Metric::isisMetricMax not allowed");
+      "/isis/intfConfig/Ethernet1 metric: Metric::value < Metric::isisMetricMin or > "
+      "Metric::isisMetricMax not allowed");
   EXPECT_TRUE(m.mirroredIntf->metric() == Metric(10) && m.mirroredIntf->priority() == Priority(9));
 
   Bytes const shortOne = frame(m.intfId, 290, raw(1));  // must not read on into the next message
   Bytes const badMarker = frame(m.rootId, 259, encode(3U, 0U), markerKind);
   Bytes const badRoot = frame({1, 0}, 136, encode(raw(1), "Nothing"));
   EXPECT_EQ(REFUSAL(Exception, m.link.replica->giveInput(encode(shortOne, badMarker, badRoot))),
-            "read past the end of the message\nAttrTransactionType\na root of the unknown type "
-            "'Nothing'");
+            "/isis/intfConfig/Ethernet1 srNodeSegmentIndex: read past the end of the message\n"
+            "AttrTransactionType\na root of the unknown type 'Nothing'");
   EXPECT_THAT(REFUSAL(Exception, m.link.source->giveInput(badRoot)), HasSubstr("takes no roots"));
   EXPECT_THAT(REFUSAL(Exception, m.link.source->giveInput(frame(m.rootId, 135, encode(1U)))),
               HasSubstr("takes no sync mode"));
   EXPECT_EQ(m.link.settle(), 0U);
+}
+
+// The host learns from each line what was refused: the entity and the attribute, then the value's
+// own text. Interfaces have the entity ids that follow the root's, in some order.
+TEST(Endpoint, EachLineOfARefusalNamesTheEntityAndTheAttribute) {
+  Link link;
+  auto const config = configFactory("isis");
+  for (char const* name : {"Ethernet1", "Ethernet2", "Ethernet3"}) config->intfConfigIs(name);
+  auto const mirror = link.mirror(config);
+  Bytes input;
+  for (std::uint32_t id = 5; id <= 9; id += 2) {
+    input = encode(input, frame({id, 0}, 264, encode(0U)));
+  }
+  input = encode(input, frame({5, 0}, 258, encode(repeated(101))));
+  std::string const what = REFUSAL(RangeException, link.replica->giveInput(input));
+
+  Lines lines;
+  for (std::size_t at = 0; at <= what.size();) {
+    std::size_t const end = std::min(what.find('\n', at), what.size());
+    lines.push_back(what.substr(at, end - at));
+    at = end + 1;
+  }
+  std::string const instanceName = lines.back();
+  lines.pop_back();
+  std::sort(lines.begin(), lines.end());
+  std::string const metric =
+      " metric: Metric::value < Metric::isisMetricMin or > Metric::isisMetricMax not allowed";
+  EXPECT_THAT(lines, ElementsAre("/isis/intfConfig/Ethernet1" + metric,
+                                 "/isis/intfConfig/Ethernet2" + metric,
+                                 "/isis/intfConfig/Ethernet3" + metric));
+  EXPECT_THAT(instanceName, testing::MatchesRegex("/isis/intfConfig/Ethernet[123] instanceName: "
+                                                  "InstanceName::bytes > 100 not allowed"));
 }
 
 // What one call raises, by the class that a host catches.
@@ -181,7 +214,8 @@ TEST(Endpoint, FailuresOfOneCallAreRaisedAsTheGravestWithTheIdsOfAll) {
        },
        typeid(Mox::InternalException),
        {Id::rangeId, Id::typeId, Id::internalId},
-       "Metric::value < Metric::isisMetricMin or > Metric::isisMetricMax not allowed\n"
+       "/isis/intfConfig/Ethernet1 metric: Metric::value < Metric::isisMetricMin or > "
+       "Metric::isisMetricMax not allowed\n"
        "a root of the unknown type 'Nothing'\nan endpoint takes no sync mode"},
       {"no memory, then a refusal",
        false,
