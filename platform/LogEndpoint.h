@@ -26,22 +26,18 @@ namespace Mox {
 //
 // A setter cannot report that its change was refused or could not be sent, so pump() and
 // giveInput() do: each first does its work, and then raises whatever has failed since either was
-// last called. A lack of memory goes before anything: it is raised as std::bad_alloc, whatever else
-// failed. Another failure alone is raised as it was thrown. Several are raised as one exception of
-// the class of the gravest, with the ids of every kind in ids() and a line of message for each:
-// equal lines once, and after 32 lines "and more". From the gravest: AttrLogFramingException,
-// InternalException, ReadOnlyException, NameInUseException, TypeException, RangeException, the
-// refusals of the generic interface, EntityIdUnavailableException, AttrLogRecordException; a
-// failure of another type counts last. So broken framing raises AttrLogFramingException, unless
-// memory lacks too; then the next giveInput() raises it. Short of broken framing, the endpoint
-// stays usable, but the two ends may differ until they connect anew.
+// last called, by the rule of "When things fail" in docs/architecture.md: one failure as it was
+// thrown, several as one exception. Short of broken framing, the endpoint stays usable, but the two
+// ends may differ until they connect anew.
 class MOX_EXPORT LogEndpoint {
  public:
   enum class Role { source, replica };
 
   struct Options {
     std::uint32_t bufferBytes = 256 * 1024;  // unsent bytes beyond which the log reports no room
-    bool forceDefer = false;                 // coalesce changes until the next pump()
+    // Changes of values and collections wait for the next pump(), and are coalesced. A string goes
+    // as it would without: its first piece at once, if there is room and its entity owes nothing.
+    bool forceDefer = false;
     bool readOnly = false;  // source: refuse write-backs; replica: refuse local changes
     Name peerName = {};     // for error messages
   };

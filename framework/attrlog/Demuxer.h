@@ -80,13 +80,8 @@ class MOX_EXPORT Demuxer : public PtrInterface {
 
   // Keeps the exception that is being handled for raiseFailures().
   void noteFailure() noexcept;
-  // Raises what was noted since the last call, if anything: a lack of memory as std::bad_alloc,
-  // before anything else; one failure as it was thrown; several as the class of the gravest, with
-  // the ids of all and a line of message for each, equal lines once, 32 lines and then "and more".
-  // From the gravest: AttrLogFramingException, InternalException, ReadOnlyException,
-  // NameInUseException, TypeException, RangeException, the refusals of the generic interface,
-  // EntityIdUnavailableException, AttrLogRecordException; failures of other types come last, as a
-  // plain Exception.
+  // Raises what was noted since the last call, if anything, by the rule of "When things fail" in
+  // docs/architecture.md.
   void raiseFailures();
 
  private:

@@ -31,6 +31,17 @@ TEST(ValueWrapper, EveryTypeIsWrappedFromAValueItsDefaultAndItsText) {
                                                      Level(), SystemId(), AreaId());
 }
 
+// Every enumeration's default is the number 0, which these three do not name; so its text does not
+// read back.
+TEST(ValueWrapper, AnEnumerationsDefaultIsTheNumberZero) {
+  for (char const* name : {"InterfaceType", "IntfLdpIgpSyncMode", "Level"}) {
+    MoxType const* const type = MoxType::typeNode("Routing::Isis::" + String8(name));
+    String8 const strep = type->genericIf(nullptr, false)->strRep();
+    EXPECT_EQ(strep, "'" + String8(name) + "(0)'");
+    EXPECT_EQ(REFUSAL(RangeException, type->genericIf(strep, false)), name);
+  }
+}
+
 TEST(ValueWrapper, ReadsItsFieldsByName) {
   auto const read = [](Wrapped const& subject, char const* name) {
     AttributeId const id = subject->attributeId(name);
@@ -111,6 +122,7 @@ TEST(ValueWrapper, RefusesInOrder) {
       {metric, 2, 128, {}, wrap(5U), "operation 128 not supported: value"},
       {metric, 3, 1, {}, {}, "operation 1 not supported: isisMetricMin"},
       {metric, 1, 0, {}, {}, "unknown attribute: 1 of Metric"},
+      {metric, 0, 0, {}, {}, "operation 0 not supported: Metric"},
       {metric, 0, 256, {}, {}, "type error: moxOpArg"},
       {metric, 0, 259, wrap(Priority()), {}, "type error: Priority"},
       {entry, 2, 128, {}, wrap(RouteProto()), "operation 128 not supported: proto"},

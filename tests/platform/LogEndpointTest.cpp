@@ -257,6 +257,22 @@ TEST(Endpoint, FailuresOfOneCallAreRaisedAsTheGravestWithTheIdsOfAll) {
        typeid(std::runtime_error),
        {},
        "the host's"},
+      {"a change on a read-only replica, raised by the next giveInput()",
+       true,
+       [&](Mirrored& m) {
+         m.mirroredIntf->metricIs(Metric(20));
+         m.link.replica->giveInput({});
+       },
+       typeid(Mox::ReadOnlyException),
+       {Id::readOnlyId},
+       "a change of metric of /isis/intfConfig/Ethernet1 was not sent: the connection is "
+       "read-only"},
+      {"two failures of another type",
+       false,
+       failingAtMetrics(std::runtime_error("the host's"), std::runtime_error("the host's, too")),
+       typeid(Mox::Exception),
+       {},
+       "the host's\nthe host's, too"},
       {"a refusal after the input has ended",
        true,
        [&](Mirrored& m) {
@@ -282,6 +298,20 @@ TEST(Endpoint, FailuresOfOneCallAreRaisedAsTheGravestWithTheIdsOfAll) {
   }
 }
 
+// A root of the type and name of one that the replica has, announced anew, takes that tree to its
+// new id. What comes for the old id is dropped.
+TEST(Endpoint, ARootAnnouncedAnewTakesTheTreeToItsNewId) {
+  Mirrored m;
+  Mox::EntityId const newId{41, 0};
+  m.link.replica->giveInput(
+      frame({1, 0}, 136, encode(raw(1), "Routing::Isis::Config", raw(3), "isis", raw(4), newId)));
+  EXPECT_EQ(m.link.replica->root("isis"), m.mirror);
+  m.link.replica->giveInput(frame(Mirrored::rootId, 6, encode(true)));
+  EXPECT_FALSE(m.mirror->isNondestructing());
+  m.link.replica->giveInput(frame(newId, 6, encode(true)));
+  EXPECT_TRUE(m.mirror->isNondestructing());
+}
+
 TEST(Endpoint, ARootWithAnIdThatThePeerMayNotGiveIsNotMade) {
   Mirrored m;
   for (Mox::EntityId const id : {Mox::EntityId{8, 0}, {1, 0}, {9, 0x80000000}, m.intfId}) {
@@ -292,14 +322,19 @@ TEST(Endpoint, ARootWithAnIdThatThePeerMayNotGiveIsNotMade) {
   }
 }
 
-// A host that forces deferral has its changes coalesced until the next pump().
+// A host that forces deferral has the changes of values and collections coalesced until the next
+// pump(). A string goes as it would without: its first piece at once, where there is room.
 TEST(Endpoint, ForcedDeferralHoldsChangesForThePump) {
   Mirrored m({.forceDefer = true});
   m.intf->metricIs(Metric(20));
   m.intf->metricIs(Metric(30));
+  m.config->intfConfigIs("Ethernet2");
   EXPECT_THAT(outputOf(*m.link.source), IsEmpty());
   m.link.source->pump();
-  EXPECT_EQ(outputOf(*m.link.source), frame(Mirrored::intfId, 264, encode(30U)));
+  EXPECT_THAT(linesOf(outputOf(*m.link.source)), testing::Contains(message(264, 30U)));
+  m.link.settle();
+  m.intf->authKeyL1Is("secret");
+  EXPECT_EQ(outputOf(*m.link.source), frame(Mirrored::intfId, 287, piece(0, true, "secret")));
 }
 
 // Attribute 136 of entity id (1, 0) alone announces a root. Another attribute of that id finds no

@@ -55,6 +55,9 @@ TEST(NetTypes, MalformedTextIsRefused) {
             "AreaId::length < 0 or > Expr @IsisTypes:43 not allowed");
   EXPECT_EQ(REFUSAL(RangeException, L3::VrfName(repeated(101))),
             "VrfName::bytes > 100 not allowed");
+  // Unlike the names of the model, it is checked when read from text too.
+  EXPECT_EQ(REFUSAL(RangeException, Mox::strepToValue<L3::VrfName>(valueToStrep(repeated(101)))),
+            "VrfName::bytes > 100 not allowed");
   EXPECT_EQ(REFUSAL(RangeException, LevelInstance(0)), "Level");
   EXPECT_NE(REFUSAL(RangeException, Mox::strepToValue<Loris::IpAddr>("'1.2.3'")), accepted);
 }
