@@ -165,11 +165,7 @@ class FlowedCollectionOf final : public FlowedCollection {
     FlowedAttribute const& collection = adapter.attribute(Row::id);
     bool const isLate = joinsDuringWalk(adapter);
     if (isLate) walkSaw(adapter);
-    Gate const gate = adapter.meetGate(collection);
-    if constexpr (holdsChildren) {
-      if (gate == Gate::inbound && item) adapter.bindChild(const_cast<Item&>(*item));
-    }
-    if (gate != Gate::open) return true;
+    if (adapter.meetGate(collection) != Gate::open) return true;
     if (auto* const notes = notesOf(adapter)) (*notes)[key] = Note::changedHere;
 
     bool const mayWrite = adapter.mayWriteNow(collection);
@@ -308,10 +304,10 @@ class FlowedCollectionOf final : public FlowedCollection {
     return demuxer && demuxer->isRetired(id);
   }
 
-  // The child is found or made, and its adapter bound to the announced id: by this adapter's
-  // hearing of the new key, or at once for a child that was there, which changes nothing. A child
-  // that was made from other arguments is deleted first. A reactor's failure meanwhile is the
-  // host's, and is raised as it stands once the child does. Returns whether it changed something.
+  // The child is found or made, and its adapter bound to the announced id before any reactor hears
+  // of a new one. A child that was made from other arguments is deleted first. A reactor's failure
+  // meanwhile is the host's, and is raised as it stands once the child does. Returns whether it
+  // changed something.
   static bool receiveChild(EntityAdapter& adapter, E& entity, InboundMessage const& message) {
     Mox::NboAttrLog::In& in = *message.in;
     auto const arguments = readArguments<Item>(in);
@@ -354,25 +350,27 @@ class FlowedCollectionOf final : public FlowedCollection {
         raise();
         return true;
       }
-      adapter.flagIs(Mox::Flag::inboundApply, true);
     }
-    bool const isFound = membersOf(adapter)[key] != nullptr;
-    noting([&] {
-      Mox::MsgChannel::DeserializingEidAnchor const announced(id, &entity);
-      std::apply([&](auto const&... each) { (entity.*Row::set)(each...); }, arguments);
-    });
-    if (Mox::Ptr<Item> const child = membersOf(adapter)[key]) {
-      if (isFound) {
-        if (auto* const demuxer = adapter.streamDemuxer()) {
-          demuxer->checkEphemeralEntityDeletion(child.get(), id, true);
-        }
-        adapter.bindChild(*child);
+    Mox::Ptr<Item> const found = membersOf(adapter)[key];
+    if (found) {
+      if (auto* const demuxer = adapter.streamDemuxer()) {
+        demuxer->checkEphemeralEntityDeletion(found.get(), id, true);
       }
-      child->moxMarkedForDeletionIs(false);
+      adapter.bindChild(*found);
+      found->moxMarkedForDeletionIs(false);
+    } else {
+      EntityAdapter::InboundScope const applying(adapter);  // a deletion may have spent the first
+      Mox::MsgChannel::DeserializingEidAnchor const announced(id, &entity);
+      noting([&] {
+        Mox::Ptr<Item> const child = std::apply(
+            [&](auto const&... each) { return (entity.*Row::make)(each...); }, arguments);
+        adapter.bindChild(*child);
+        (entity.*Row::notify)(key);
+      });
     }
     adapter.channelModeIs(Mox::MsgChannel::Mode::receiving);
     raise();
-    return !isFound;
+    return !found;
   }
 
   // Whether announcing these arguments finds the child rather than clashing with it.

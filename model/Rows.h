@@ -46,9 +46,11 @@ enum class RowKind {
 };
 
 // `Get` is whatever std::invoke reads the row with: given the owner, or nothing for a constant.
-// `Set` is a setter, or a collection's insertion. `Del` is a collection's removal by key.
+// `Set` is a setter, or a collection's insertion. `Del` is a collection's removal by key. Of a
+// collection of children, `Make` inserts a child without telling the reactors, and `Notify` tells
+// them of a key.
 template <RowKind Kind, Mox::AttributeId Id, class T, auto Get, auto Set = nullptr,
-          auto Del = nullptr>
+          auto Del = nullptr, auto Make = nullptr, auto Notify = nullptr>
 struct Row {
   using Type = T;  // of a collection, the type of its members
 
@@ -57,6 +59,8 @@ struct Row {
   static constexpr auto get = Get;
   static constexpr auto set = Set;
   static constexpr auto del = Del;
+  static constexpr auto make = Make;
+  static constexpr auto notify = Notify;
 
   static constexpr bool isCollection = Kind == RowKind::values || Kind == RowKind::children;
   static constexpr bool hasSetter = Kind == RowKind::inherited || Kind == RowKind::attribute;
