@@ -44,7 +44,10 @@ TEST(Entities, StartWithTheirDefaults) {
   EXPECT_EQ(unusualValuesOf(IntfStatus("e")),
             "260='addressFamilyNone' 261='addressFamilyNone' 262='levelNone' ");
   static_assert(level1And2 == 3 && levelNone == 4);
-  EXPECT_EQ(IntfConfig("e").attributeString(293), "attribute(293)");
+  // The id after the last row is none of the entity's.
+  constexpr auto past =
+      static_cast<AttributeId>(Mox::AttrId::firstOfEntity + rowCountOf<IntfConfig> - 1);
+  EXPECT_EQ(text(IntfConfig("e").attributeString(past)), "attribute(" + std::to_string(past) + ")");
   EXPECT_EQ(Config("c").attributeString(5), "zeroReferences");
 }
 

@@ -7,6 +7,7 @@
 
 #include "framework/generic/GenericIf.h"
 #include "framework/registry/IntrospectionReactor.h"
+#include "model/entities/DescriptorCache.h"
 #include "tests/support/Link.h"
 #include "tests/support/Refusal.h"
 
@@ -99,11 +100,15 @@ void* load(Ptr<IntrospectionReactor::Handler> const& handler) {
   return library;
 }
 
-// How many of the 39 cached descriptors of IntfConfig are filled.
+// Of IntfConfig, whose descriptors the library caches as it loads.
+constexpr auto descriptors =
+    static_cast<std::ptrdiff_t>(Routing::Isis::DescriptorCache<Routing::Isis::IntfConfig>::size);
+
+// How many of the cached descriptors are filled.
 auto cachedDescriptors(void* library) {
   auto const* const entries = static_cast<MoxAttr const* const*>(
       dlsym(library, "_ZN7Routing4Isis15DescriptorCacheINS0_10IntfConfigEE7entriesE"));
-  return std::count_if(entries, entries + 39, [](auto entry) { return entry != nullptr; });
+  return std::count_if(entries, entries + descriptors, [](auto entry) { return entry != nullptr; });
 }
 
 // Failures inside are printed where a death test shows them.
@@ -124,7 +129,7 @@ TEST(LoadDeathTest, AnEnabledHandlerHearsTheWholeSchemaOnce) {
     auto const recorder = makePtr<Recorder>();
     void* const library = load(recorder);
     EXPECT_EQ(recorder->listing.str(), expectedSchema());
-    EXPECT_EQ(cachedDescriptors(library), 39);
+    EXPECT_EQ(cachedDescriptors(library), descriptors);
 
     dlclose(library);
     EXPECT_EQ(MoxType::typeNode("Routing::Isis::Metric")->genericIf("20", false)->strRep(), "20");
@@ -136,8 +141,8 @@ TEST(LoadDeathTest, AnEnabledHandlerHearsTheWholeSchemaOnce) {
 
 TEST(LoadDeathTest, AHandlerEnabledPartWayHearsItAllButMayBeTooLateForTheCache) {
   // The 25th attempt is made for IntfConfig, and the 29th after the last type.
-  for (auto const& test :
-       {std::pair(5, 39), std::pair(24, 39), std::pair(25, 0), std::pair(28, 0)}) {
+  for (auto const& test : std::initializer_list<std::pair<int, std::ptrdiff_t>>{
+           {5, descriptors}, {24, descriptors}, {25, 0}, {28, 0}}) {
     inItsOwnProcess([&] {
       auto const recorder = makePtr<Recorder>(test.first);
       EXPECT_EQ(cachedDescriptors(load(recorder)), test.second);

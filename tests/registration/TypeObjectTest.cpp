@@ -7,8 +7,9 @@ namespace {
 
 using Mox::MoxType;
 
+// An entity's descriptors are cached for every attribute that its type object lists, but `name`.
 template <class T>
-std::size_t checkTypeObject() {
+void checkTypeObject() {
   MoxType* const type = Mox::typeOf<T>();
   EXPECT_EQ(MoxType::typeNode(fullNameOf<T>), type);
   EXPECT_TRUE(type->isNondestructing() && type->size() == sizeof(T)) << type->name();
@@ -18,16 +19,13 @@ std::size_t checkTypeObject() {
       Mox::MoxAttr const* const entry = Cache::entries[slot];
       EXPECT_TRUE(entry && entry == type->attr(Cache::names()[slot])) << Cache::names()[slot];
     }
-    return Cache::size;
+    EXPECT_EQ(Cache::size + 1, type->attributeQ().size()) << type->name();
   }
-  return 0;
 }
 
 TEST(TypeObjects, ALinkedHostFindsThemAllRegistered) {
-  std::size_t descriptors = 0;
-#define MODEL_TYPE(Type) descriptors += checkTypeObject<Type>();
+#define MODEL_TYPE(Type) checkTypeObject<Type>();
 #include "model/schema/Types.def"
-  EXPECT_EQ(descriptors, 152U);
 
   EXPECT_EQ(Metric().fwkType(), Metric::_fwkType());
   EXPECT_EQ(Ptr<Mox::Entity>(statusFactory(""))->fwkType(), Status::_fwkType());
