@@ -1,13 +1,12 @@
-# The commands of the README. Each installs the packages that it lacks, and builds under build/.
+# The commands of the README. Each installs the packages that it lacks, and builds under build/. They
+# print what their steps say, and not the steps themselves.
 
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
 SEEDS ?= 1,10000
 
 need := scripts/need-packages g++ cmake ninja-build
-# At this log level, configuring prints to stdout only the preset's values; its warnings go to stderr.
-configure = cmake --preset $(1) --log-level=WARNING >/dev/null
-build = $(call configure,$(1)) && cmake --build --preset $(1) -j $(JOBS)
+build = scripts/build $(1) $(JOBS)
 sources = $(shell find $(1) -name '*.h' -o -name '*.cpp' -o -name Isis)
 library := framework platform model attrlog generic registration
 formatted = $(call sources,$(library) examples tests benchmarks fuzz)
@@ -18,49 +17,47 @@ tidied = $(shell find $(library) examples -name '*.cpp')
 
 demo:
 	@$(need)
-	$(call build,release)
-	build/release/examples/demo
+	@$(call build,release)
+	@build/release/examples/demo
 
 # The demo between a 64-bit and a 32-bit process, each way round.
 demo-mixed:
 	@$(need) g++-multilib qemu-user googletest
-	$(call build,release)
-	$(call build,i386) --target demo
-	build/release/examples/demo scripts/run-program build/i386/examples/demo
-	scripts/run-program build/i386/examples/demo build/release/examples/demo
+	@$(call build,release)
+	@$(call build,i386) --target demo
+	@build/release/examples/demo scripts/run-program build/i386/examples/demo
+	@scripts/run-program build/i386/examples/demo build/release/examples/demo
 
 test:
 	@$(need) g++-multilib qemu-user googletest libgtest-dev libgmock-dev
-	$(call build,native)
-	scripts/run-tests native $(JOBS)
-	$(call build,i386)
-	scripts/run-tests i386 $(JOBS)
+	@{ $(call build,native) && scripts/run-tests native $(JOBS); } || \
+	  { echo "make test: the native run failed, so the 32-bit run was left out" >&2; exit 1; }
+	@$(call build,i386)
+	@scripts/run-tests i386 $(JOBS)
 
 # The tests that run two threads at once, under ThreadSanitizer.
 threads:
 	@$(need) libgtest-dev libgmock-dev
-	$(call build,tsan) --target thread-tests
-	build/tsan/tests/thread-tests
+	@$(call build,tsan) --target thread-tests
+	@build/tsan/tests/thread-tests
 
 # The replication simulation alone, for SEEDS=first,count, on one core.
 simulate:
 	@$(need) libgtest-dev libgmock-dev
-	$(call build,native) --target isis-tests
-	scripts/simulate build/native/tests/isis-tests $(SEEDS)
+	@$(call build,native) --target isis-tests
+	@scripts/simulate build/native/tests/isis-tests $(SEEDS)
 
-# Debian builds the benchmark library optimised, in its build type None, which leaves NDEBUG unset.
 bench:
 	@$(need) libbenchmark-dev
-	$(call build,bench)
-	@echo "A warning below that the library was built as DEBUG is harmless: Debian's is optimised, asserts on."
-	build/bench/benchmarks/isis-bench $(BENCH_FLAGS)
+	@$(call build,bench)
+	@scripts/run-bench build/bench/benchmarks/isis-bench $(BENCH_FLAGS)
 
 # What a run discovers stays under build/, and so does each fuzzer's output: a run prints its final
 # stats, or all of it on a failure. An input that found a fault belongs in fuzz/corpus/.
 # A find shows its stack, in names that the symbolizer of the clang that built the fuzzers gives.
 fuzz:
 	@$(need) clang libclang-rt-dev llvm
-	$(call build,fuzz)
+	@$(call build,fuzz)
 	@set -e; \
 	symbolizer="$$(dirname "$$(readlink -f "$$(command -v clang++)")")/llvm-symbolizer"; \
 	export ASAN_SYMBOLIZER_PATH="$$symbolizer" UBSAN_OPTIONS="print_stacktrace=1:$${UBSAN_OPTIONS-}"; \
@@ -74,14 +71,12 @@ fuzz:
 	  grep '^stat::' build/fuzz/$$target.out; \
 	done
 
-# Without carets, clang does not count aloud the warnings that it hides in system headers; the
-# findings of clang-tidy keep theirs.
+# clang-tidy takes the compile commands of the release build, which it configures.
 lint:
 	@$(need) clang-format clang-tidy
 	@clang-format --dry-run --Werror $(formatted)
-	@$(call configure,release)
-	@printf '%s\n' $(tidied) | xargs -P $(JOBS) -n 1 clang-tidy -p build/release --quiet \
-	  --extra-arg=-fno-caret-diagnostics
+	@cmake --preset release --log-level=WARNING >/dev/null
+	@scripts/tidy $(JOBS) build/release $(tidied)
 	@echo "lint passed: $(words $(formatted)) files as .clang-format has them, $(words $(tidied)) sources clean under clang-tidy"
 
 clean:
