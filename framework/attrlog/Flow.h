@@ -62,10 +62,7 @@ class MOX_EXPORT FlowOut : public PtrInterface {
   void bookmarkIs(std::any key) { bookmark_ = std::move(key); }
   std::optional<String8::IteratorConst> const& valueIter() const { return valueIter_; }
   void valueIterIs(String8::IteratorConst const& position) { valueIter_ = position; }
-  void valueIterIs(std::nullptr_t) {
-    valueIter_.reset();
-    outstandingKeys_ = 0;
-  }
+  void valueIterIs(std::nullptr_t) { valueIter_.reset(); }
   bool hasParked() const { return bookmark() || valueIter_; }
 
   std::uint8_t moxDataBits() const { return dataBits_; }
@@ -75,10 +72,6 @@ class MOX_EXPORT FlowOut : public PtrInterface {
     moxDataBitsIs(
         static_cast<std::uint8_t>(value ? dataBits_ | suspended : dataBits_ & ~suspended));
   }
-
-  // The values that were begun outside a pass and are left for one to finish.
-  unsigned outstandingKeys() const { return outstandingKeys_; }
-  void outstandingKeysIs(unsigned count) { outstandingKeys_ = count; }
 
   // The attributes whose half-sent value the peer must be told to forget.
   PendingAborts const& pendingAbort() const { return pendingAborts_; }
@@ -100,7 +93,6 @@ class MOX_EXPORT FlowOut : public PtrInterface {
   WaitQueue<StreamAdapter>::Ticket ticket_;
   ConnectDesc connection_;
   AttributeId attrId_;
-  unsigned outstandingKeys_ = 0;
   std::uint8_t dataBits_ = 0;
   bool isUrgent_;
   bool owesEverything_;

@@ -13,8 +13,6 @@ FlowOut::FlowOut(Ptr<Out> out, Ptr<StreamAdapter> const& adapter, ConnectDesc co
       isUrgent_(isUrgent),
       owesEverything_(startId == startWithEverything) {}
 
-bool FlowOut::hasDirtyAttributes() const {
-  return hasParked() || outstandingKeys_ > 0 || !pendingAborts_.empty();
-}
+bool FlowOut::hasDirtyAttributes() const { return hasParked() || !pendingAborts_.empty(); }
 
 }  // namespace Mox::NboAttrLog
