@@ -21,7 +21,7 @@ bool EntityFlowOut::hasDirtyAttributes() const {
 }
 
 bool EntityFlowOut::owes(FlowedAttribute const& attribute) const {
-  if (!attribute.collection) return isDirty(attribute);
+  if (attribute.kind != FlowedAttribute::Kind::collection) return isDirty(attribute);
   return !hasSynced(attribute) || attribute.collection->hasDirtyKeys(*this);
 }
 

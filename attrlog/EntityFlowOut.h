@@ -41,10 +41,16 @@ class MOX_EXPORT EntityFlowOut : public Mox::NboAttrLog::FlowOut {
   bool owes(FlowedAttribute const& attribute) const;
   bool owesOtherThan(FlowedAttribute const& attribute) const;
 
-  bool isDirty(FlowedAttribute const& attribute) const { return bits_.test(attribute.bit); }
-  void isDirtyIs(FlowedAttribute const& attribute, bool dirty) { bits_.set(attribute.bit, dirty); }
-  bool hasSynced(FlowedAttribute const& collection) const { return bits_.test(collection.bit); }
-  void hasSyncedIs(FlowedAttribute const& collection) { bits_.set(collection.bit); }
+  // Whether a value or a string is owed. A collection's bit means another thing: ask owes().
+  bool isDirty(FlowedAttribute const& attribute) const { return bits_.test(bitOf(attribute)); }
+  void isDirtyIs(FlowedAttribute const& attribute, bool dirty) {
+    bits_.set(bitOf(attribute), dirty);
+  }
+  // Whether a collection has been sent in full.
+  bool hasSynced(FlowedAttribute const& collection) const {
+    return bits_.test(bitOfCollection(collection));
+  }
+  void hasSyncedIs(FlowedAttribute const& collection) { bits_.set(bitOfCollection(collection)); }
 
  protected:
   EntityFlowOut(FlowedEntity const& entity, AttributeBits& bits, LogOut const& out,
@@ -59,6 +65,15 @@ class MOX_EXPORT EntityFlowOut : public Mox::NboAttrLog::FlowOut {
   static AttributeBits bitsAtStart(FlowedEntity const& entity, Mox::AttributeId startId);
 
  private:
+  static int bitOf(FlowedAttribute const& attribute) {
+    MOX_ASSERT(attribute.kind != FlowedAttribute::Kind::collection);
+    return attribute.bit;
+  }
+  static int bitOfCollection(FlowedAttribute const& collection) {
+    MOX_ASSERT(collection.kind == FlowedAttribute::Kind::collection);
+    return collection.bit;
+  }
+
   FlowedEntity const& entity_;
   // For a collection a set bit says that it has been sent in full; for any other attribute, that it
   // is owed. So a flow-out that owes nothing has the bits of the collections set.
