@@ -126,13 +126,14 @@ class MOX_EXPORT EntityAdapter : public Mox::Entity::MoxNboAttrLogSa {
   // These two return whether they changed something.
   bool receive(FlowedAttribute const& attribute, InboundMessage const& message);
   bool receivePiece(FlowedAttribute const& string, InboundMessage const& message);
-  void receiveUncontested(FlowedAttribute const& value, InboundMessage const& message);
   void stopSending(FlowedAttribute const& string);
   void receiveSyncMode(InboundMessage const& message);
   void bindChild(Mox::Entity& child);
   void channelModeIs(Mox::MsgChannel::Mode mode) const;
 
   bool isAtReplica() const;
+  // Whether a replica keeps its change to the attribute against the peer's, for it is owed still.
+  bool keepsUnsentChange(FlowedAttribute const& attribute, bool isOwed) const;
   // Whether a value or whole string that the peer sends stands. False if a local change is newer.
   bool admitsPeersValue(FlowedAttribute const& attribute) const;
   // The same, and then notes the arrival if it was the first state.

@@ -23,14 +23,14 @@
 //   awaiting    EntityAdapter::handleEntityIdChange begins it for a unified id, and
 //               handleCrossedAnnouncements ends it, which the endpoint's dispatch calls for a
 //               message to an id that the adapter gave up (platform/attrlog/LogEndpoint.cpp).
-//   arrival     handleAttrDeserialization and receiveUncontested (Inbound.cpp) for a value,
-//               takesPeersValue for a value or a whole string, and handleAttrTransaction
-//               (Inbound.cpp) at a string's end or abort and at a collection's end marker.
+//   arrival     receiveAddressed (Inbound.cpp) for a value, takesPeersValue for a value or a
+//               whole string, and handleAttrTransaction (Inbound.cpp) at a string's end or abort
+//               and at a collection's end marker.
 //   holding     takesPeersValue for a value or a string; FlowedCollectionOf::admits, markStale and
 //               isStale (Collections.h) for a key. gateFor (Outbound.cpp) lets a change here to a
 //               string go ahead of the peer's pieces only while its first state is awaited.
 //   the record  meetGate (Outbound.cpp) notes a change here, FlowedCollectionOf::send its key;
-//               handleAttrDeserialization and receiveUncontested note a change there.
+//               receiveAddressed (Inbound.cpp) notes a change there.
 //   doubt       doubtOtherLinks and handleFirstStateElsewhere; handleEntityIdChange, if the peer
 //               had written; the receiving paths above, when a first state changes something;
 //               bindChild (Inbound.cpp), when two announcements of a child cross; considerRepeat,

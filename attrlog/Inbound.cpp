@@ -56,14 +56,16 @@ void EntityAdapter::handleAttrDeserialization(AttributeId id, DeserializationOpt
 void EntityAdapter::receiveAddressed(FlowedAttribute const& attribute,
                                      InboundMessage const& message) {
   if (!message.isApplied) return static_cast<void>(receive(attribute, message));
-  if (attribute.kind == Kind::value && !firstState_.hasChangedHere()) {
-    return receiveUncontested(attribute, message);
-  }
 
   bool const isFirstState = firstState_.isAwaited(attribute);
   if (!isFirstState) firstState_.changedThere(attribute);
+  // With nothing changed here, the peer's value stands, and all that the first state asks is a note
+  // of its arrival. This is the path of nearly every value of a full state.
+  bool const isUncontested = attribute.kind == Kind::value && !firstState_.hasChangedHere();
+  if (isUncontested && isFirstState) firstState_.arrived(attribute);
+  bool const changes = isUncontested ? attribute.read(*this, message) : receive(attribute, message);
   // What the other links bring may be older than what it changed.
-  if (receive(attribute, message) && isFirstState) doubtOtherLinks();
+  if (changes && isFirstState) doubtOtherLinks();
   if (firstState_.isContested()) considerRepeat();
 }
 
@@ -82,20 +84,6 @@ bool EntityAdapter::receive(FlowedAttribute const& attribute, InboundMessage con
   }
   changed(attribute.id);  // the message asks for this end's value
   return false;
-}
-
-// With nothing changed here, the peer's value stands, and all that the first state asks is a note
-// of its arrival. This is the path of nearly every value of a full state.
-void EntityAdapter::receiveUncontested(FlowedAttribute const& value,
-                                       InboundMessage const& message) {
-  bool const isFirstState = firstState_.isAwaited(value);
-  if (isFirstState) {
-    firstState_.arrived(value);
-  } else {
-    firstState_.changedThere(value);
-  }
-  if (value.read(*this, message) && isFirstState) doubtOtherLinks();
-  if (firstState_.isContested()) considerRepeat();
 }
 
 // An envelope is two offsets from its first byte, then numbers up to the first offset, among them
