@@ -273,8 +273,9 @@ class FlowedCollectionOf final : public FlowedCollection {
   // Inbound
 
   static bool isOwedByReplica(EntityAdapter const& adapter, Key const& key) {
-    return adapter.entityFlowOut() && dirtyKeysOf(*adapter.entityFlowOut())[key] &&
-           adapter.isAtReplica();
+    EntityFlowOut* const flowOut = adapter.entityFlowOut();
+    return adapter.keepsUnsentChange(adapter.attribute(Row::id),
+                                     flowOut && dirtyKeysOf(*flowOut)[key]);
   }
 
   // What EntityAdapter::takesPeersValue is to a value. It also confirms the key.

@@ -30,13 +30,16 @@ bool EntityAdapter::isAtReplica() const {
   return streamDemuxer() && streamDemuxer()->side() == Demuxer::Side::second;
 }
 
-// A replica also keeps a change that it has yet to send: what arrives may be a first state that was
-// passed on. If it is not, the source will take the change as if it had come a little later.
+// What arrives may be a first state that was passed on. If it is not, the source will take the
+// change as if it had come a little later.
+bool EntityAdapter::keepsUnsentChange(FlowedAttribute const& attribute, bool isOwed) const {
+  return isOwed && firstState_.wasChangedHere(attribute) && isAtReplica();
+}
+
 bool EntityAdapter::admitsPeersValue(FlowedAttribute const& attribute) const {
   if (firstState_.isAwaited(attribute)) return !firstState_.wasChangedHere(attribute);
   EntityFlowOut const* const flowOut = entityFlowOut();
-  return !(flowOut && flowOut->isDirty(attribute) && firstState_.wasChangedHere(attribute) &&
-           isAtReplica());
+  return !keepsUnsentChange(attribute, flowOut && flowOut->isDirty(attribute));
 }
 
 bool EntityAdapter::takesPeersValue(FlowedAttribute const& attribute) {
