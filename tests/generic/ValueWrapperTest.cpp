@@ -130,7 +130,30 @@ TEST(ValueWrapper, RefusesInOrder) {
       {entry, 3, 128, {}, wrap(InstanceName()), "type error: InstanceName"},
       {wrap(md5), 0, 256, wrap(md5), {}, "unknown attribute: AuthMode"},
       {yes, 0, 256, wrap(1U), {}, "BuiltinType"},
+      {yes, 0, 258, wrap(false), {}, "operation 258 not supported: bool"},
+      {wrap(5U), 262, 256, wrap(5U), {}, "operation 256 not supported: val"},
   });
+}
+
+// A value has no collection to walk, whether the walk is asked of its wrapper or made by hand.
+TEST(ValueWrapper, RefusesEveryStepOfAWalk) {
+  using Iterator = GenericIf::AttributeIteratorConst;
+  for (Wrapped const& value : {wrap(Metric()), wrap(5U)}) {
+    SCOPED_TRACE(value->type()->name());
+    Iterator const made(value, 292, nullptr);
+    std::function<void()> const steps[] = {[&] { value->attributeIteratorConst(292); },
+                                           [&] { value->attributeIteratorKeyConst(292, wrap(1U)); },
+                                           [&] { static_cast<void>(static_cast<bool>(made)); },
+                                           [&] { made.key(); },
+                                           [&] { made.obj(); },
+                                           [&] { ++Iterator(value, 292, nullptr); },
+                                           [&] { Iterator const copy(made); },
+                                           [&] { value->attributeIterator_iterDel(made); }};
+    for (auto const& step : steps) {
+      EXPECT_EQ(REFUSAL(UnknownAttrException, step()),
+                "unknown attribute: no collection 292 in " + text(value->type()->name()));
+    }
+  }
 }
 
 TEST(ListConstructor, BuildsAWritableValueFromItsArguments) {
