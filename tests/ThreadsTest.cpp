@@ -1,5 +1,6 @@
 // Trees on different threads share only what lives as long as the process: type objects,
 // descriptors, names. Each thread here has trees of its own and does with them what a host may.
+#include <array>
 #include <thread>
 
 #include "framework/core/ScopeExit.h"
@@ -53,14 +54,17 @@ void PrintTo(Loop const& loop, std::ostream* stream) { *stream << loop.name; }
 
 struct Threads : testing::TestWithParam<Loop> {};
 
+// Four at once, so that a count that they share unguarded is soon torn, even without
+// ThreadSanitizer.
 TEST_P(Threads, EachWithTreesOfItsOwnShareNothingUnsafely) {
   auto const work = [step = GetParam().step] {
     Own own;
     for (unsigned round = 0; round < 2000; ++round) step(own, round);
   };
-  std::thread other(work);
+  std::array<std::thread, 3> others;
+  for (std::thread& other : others) other = std::thread(work);
   work();
-  other.join();
+  for (std::thread& other : others) other.join();
 }
 
 // A log driven without an endpoint, as the framework allows.
