@@ -105,11 +105,11 @@ TEST(Outbound, AnAdapterThatMayNotSendNeitherSendsNorRemembers) {
   struct Case {
     int flag;
     bool value;
-    bool usesUpInboundFlag;
+    bool isBusy;  // and so asked again
   };
   for (Case const test :
-       {Case{Flag::syncBroadcast, true, false}, Case{Flag::muted, true, true},
-        Case{Flag::staleChild, true, true}, Case{Flag::sendEnabled, false, true}}) {
+       {Case{Flag::syncBroadcast, true, true}, Case{Flag::muted, true, false},
+        Case{Flag::staleChild, true, false}, Case{Flag::sendEnabled, false, false}}) {
     Bench log;
     auto const core = makePtr<InstanceConfig>("core", "red");
     auto const adapter = log.mount(core);
@@ -117,16 +117,12 @@ TEST(Outbound, AnAdapterThatMayNotSendNeitherSendsNorRemembers) {
     core->shutdownIs(true);
     core->hostnameIs("h");
     core->redistributeConfigIs(redistribute(1));
-    EXPECT_EQ(adapter->moxHandleHostnameSerialize(), test.usesUpInboundFlag);
-    adapter->flagIs(Flag::inboundApply, true);
-    EXPECT_EQ(adapter->moxHandleRedistributeConfigSerializeColl(), test.usesUpInboundFlag);
-    core->shutdownIs(false);
-    EXPECT_EQ(adapter->flag(Flag::inboundApply), !test.usesUpInboundFlag);
+    EXPECT_EQ(adapter->moxHandleHostnameSerialize(), !test.isBusy);
+    EXPECT_EQ(adapter->moxHandleRedistributeConfigSerializeColl(), !test.isBusy);
     EXPECT_FALSE(adapter->flowOut());
 
     adapter->doThis();
     EXPECT_THAT(log.drain(), IsEmpty());  // and it is not spun on
-    adapter->flagIs(Flag::inboundApply, false);
     adapter->flagIs(test.flag, !test.value);
     Bench other;
     other.mount(core)->doThis();
@@ -201,26 +197,26 @@ TEST(FlowOut, OwesEverythingFromItsStartIdOn) {
   Bench log;
   auto const adapter = log.mount(makePtr<InstanceConfig>("core", "red"));
   auto const startingAt = [&](AttributeId id) {
-    return makePtr<InstanceConfig::MoxNboAttrLogSa::FlowOut>(log.out(), adapter, Mox::ConnectDesc(),
-                                                             false, id);
+    log.createFlowOut(adapter, {}, false, id);
+    return adapter->flowOut();
   };
-  constexpr std::uint64_t collections = 0x438000;
-  std::pair<AttributeId, std::uint64_t> const cases[] = {
-      {0, 0x1FFFFFFFFF ^ collections}, {6, 0x1FFFFFFFFF ^ collections},
-      {7, 0x1FFFFFFFFE ^ collections}, {320, 0x1F00000000 | collections},
-      {INT32_MAX, collections},        {-1, collections}};
-  for (auto const& [id, bits] : cases) {
-    EXPECT_EQ(startingAt(id)->moxDirtyBitSet0().word(), bits) << id;
-    EXPECT_EQ(startingAt(id)->hasDirtyAttributes(), bits != collections) << id;
+  std::string const everything = idsOf((adapter->doThis(), log.drain()));
+  std::pair<AttributeId, std::string> const cases[] = {
+      {0, everything}, {6, everything}, {7, everything.substr(2)}, {320, "320 322 323 324 325"},
+      {INT32_MAX, ""}, {-1, ""}};
+  for (auto const& [id, ids] : cases) {
+    EXPECT_EQ(startingAt(id)->hasDirtyAttributes(), !ids.empty()) << id;
+    EXPECT_EQ(idsOf(log.drain()), ids) << id;
   }
 
+  // A key is owed while it is there, whatever its flag; a collection, until it is sent in full.
   auto const flow = startingAt(INT32_MAX);
   flow->moxIsSrPrefixSegmentsDirtyIs("::/0", false);
   EXPECT_TRUE(flow->hasDirtyAttributes());
   EXPECT_FALSE(flow->moxIsSrPrefixSegmentsDirtyDel("::/0") || flow->hasDirtyAttributes());
   flow->moxDirtyBitSet0().moxIsAttachBitRouteMapDirtyIs(true);
   flow->moxDirtyBitSet0().moxSrPrefixSegmentsHasSyncedIs(false);
-  EXPECT_EQ(flow->moxDirtyBitSet0().word(), 0x1000038000U);
+  EXPECT_EQ(idsOf(log.drain()), "<begin 303> <end 303> 325");
 }
 
 TEST(Pass, StopsWhereTheLogIsFullAndSaysWhereToGoOn) {
@@ -317,11 +313,12 @@ TEST_F(Walk, ABookmarkIsNeverTakenByAnotherCollection) {
   EXPECT_THAT(log.sent(), ElementsAre(message(292, 4, "")));
 }
 
-TEST_F(Walk, BeginsAnewOnceItsBookmarkIsDiscarded) {
+TEST_F(Walk, BeginsAnewWithAFullSend) {
   step();
   step();
-  adapter->freeResyncState(adapter->flowOut());
+  adapter->doThis();
   EXPECT_THAT(step(), ElementsAre("begin 292"));
+  EXPECT_THAT(step(), ElementsAre(message(292, 4, "")));
 }
 
 TEST_F(Walk, CanBeSkippedByADataBit) {
@@ -346,12 +343,14 @@ Lines stringsOf(Lines const& lines) {
   return strings;
 }
 
-struct Strings : testing::Test {
+struct LongStrings {
   Bench log{200};  // pieces of 73 bytes
   Ptr<IntfConfig> intf = intfConfigFactory("Ethernet1");
   Ptr<IntfConfig::MoxNboAttrLogSa> adapter = log.mount(intf);
   std::string const a = std::string(500, 'a'), b = std::string(300, 'b');
 };
+
+struct Strings : testing::Test, LongStrings {};
 
 TEST_F(Strings, OneKeyNeverArrivesAsAnother) {
   intf->authKeyL1Is(String8(a));
@@ -363,34 +362,38 @@ TEST_F(Strings, OneKeyNeverArrivesAsAnother) {
   EXPECT_THAT(stringsOf(log.drain()), ElementsAre("287 " + a, "289 " + b));
 }
 
-TEST_F(Strings, OneThatChangesWhileParkedFollowsTheOldValue) {
-  intf->authKeyL1Is(String8(a));
-  log.runFlowOuts();
-  intf->authKeyL1Is(String8(b));
-  EXPECT_THAT(stringsOf(log.drain()), ElementsAre("287 " + a, "287 " + b));
-}
-
-TEST_F(Strings, ArriveWholeInDeferredModeToo) {
-  intf->authKeyL1Is(String8(a));
-  log.runFlowOuts();
-  adapter->flagIs(Flag::deferredMode, true);
-  intf->authKeyL2Is(String8(b));
-  EXPECT_THAT(stringsOf(log.drain()), ElementsAre("287 " + a, "289 " + b));
-}
-
-TEST_F(Strings, AFullSendAbortsOneThatIsUnderWay) {
-  intf->authKeyL1Is(String8(a));
-  log.runFlowOuts();
-  adapter->doThis();
-  EXPECT_THAT(stringsOf(log.drain()),
-              ElementsAre("287 " + a.substr(0, 146), "abort 287", "287 " + a, "289 "));
-}
-
-TEST_F(Strings, BeginsAnewOnceItsPlaceIsDiscarded) {
-  intf->authKeyL1Is(String8(a));
-  log.runFlowOuts();
-  adapter->freeResyncState(adapter->flowOut());
-  EXPECT_THAT(stringsOf(log.drain()), ElementsAre("287 " + a.substr(0, 146), "287 " + a));
+// A pass has sent the first two pieces of a key and parked the rest, when something else comes.
+TEST(String, ThatIsParkedArrivesWholeWhateverComesMeanwhile) {
+  struct Case {
+    char const* name;
+    void (*meanwhile)(LongStrings& test);
+    std::vector<std::string> expected;  // each with the pieces put together
+  };
+  LongStrings const given;
+  std::string const& a = given.a;
+  std::string const& b = given.b;
+  Case const cases[] = {
+      {"its own change",
+       [](LongStrings& test) { test.intf->authKeyL1Is(String8(test.b)); },
+       {"287 " + a, "287 " + b}},
+      {"another's change in deferred mode",
+       [](LongStrings& test) {
+         test.adapter->flagIs(Flag::deferredMode, true);
+         test.intf->authKeyL2Is(String8(test.b));
+       },
+       {"287 " + a, "289 " + b}},
+      {"a full send, which aborts it and sends it anew",
+       [](LongStrings& test) { test.adapter->doThis(); },
+       {"287 " + a.substr(0, 146), "abort 287", "287 " + a, "289 "}},
+  };
+  for (Case const& test : cases) {
+    LongStrings strings;
+    strings.intf->authKeyL1Is(String8(strings.a));
+    strings.log.runFlowOuts();
+    test.meanwhile(strings);
+    EXPECT_THAT(stringsOf(strings.log.drain()), testing::ElementsAreArray(test.expected))
+        << test.name;
+  }
 }
 
 TEST(String, WithRoomItsFirstPieceGoesAtOnce) {
