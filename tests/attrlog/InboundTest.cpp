@@ -27,10 +27,10 @@ TEST_F(InboundValue, AWriteBackIsAppliedAndNotEchoedButAReactorsAnswerIs) {
   });
   log.writeBack(adapter, 264, 20U);
   EXPECT_TRUE(entity->metric() == Metric(20) && log.sent().empty());
-  log.writeBack(adapter, 264, 20U);
-  EXPECT_FALSE(adapter->flag(Flag::inboundApply));
+  log.writeBack(adapter, 264, 20U);  // which changes nothing, and leaves the next change alone
+  entity->metricIs(Metric(30));
   log.writeBack(adapter, 264, 100U);
-  EXPECT_THAT(log.sent(), ElementsAre(message(264, 63U)));
+  EXPECT_THAT(log.sent(), ElementsAre(message(264, 30U), message(264, 63U)));
 }
 
 TEST_F(InboundValue, AMessageWithAnInputIsAnsweredAndNotApplied) {
@@ -58,12 +58,13 @@ TEST_F(InboundValue, ARefusalChangesNothing) {
   }
   adapter->flagIs(Flag::readOnlyProxy, true);
   EXPECT_EQ(refusal(264, 20U), "write-update from readonly proxy: /Ethernet1 peerName: peer");
-  EXPECT_FALSE(adapter->flag(Flag::inboundApply));
 
   adapter->flagIs(Flag::inboundApply, true);
   EXPECT_EQ(refusal(264, 20U), "entity reactor is already active");
-  EXPECT_TRUE(adapter->flag(Flag::inboundApply));
+  adapter->flagIs(Flag::inboundApply, false);
   EXPECT_EQ(dump(*entity), before);
+  entity->passiveIs(true);  // a refusal takes no change that follows it for the peer's
+  EXPECT_THAT(log.sent(), ElementsAre(message(272, true)));
 }
 
 TEST_F(InboundValue, AnUnknownEnumeratorIsCountedAndStored) {
@@ -236,7 +237,10 @@ TEST_F(InboundChildren, AnAnswerThatFailsIsNotTakenForAnotherVrf) {
   adapter->flagIs(Flag::muted, false);
   log.beforeNewId = [] { Mox::throwNameInUseException("no id"); };
   EXPECT_EQ(REFUSAL(NameInUseException, Bench::ask(adapter, 258, "core", "red")), "no id");
-  EXPECT_TRUE(core->parent() && !adapter->flag(Flag::inboundApply));
+  EXPECT_TRUE(core->parent());
+  log.beforeNewId = nullptr;
+  entity->intfConfigIs("Ethernet1");
+  EXPECT_THAT(log.sent(), ElementsAre(testing::StartsWith(message(259, "Ethernet1"))));
 }
 
 TEST_F(InboundChildren, ABadAnnouncementMakesNothing) {
