@@ -43,9 +43,29 @@ struct FirstState : testing::TestWithParam<bool> {
     }
     return heard;
   }
-  bool endsEqual() {
+  // On a link of small pieces, a new interface whose key takes many.
+  Ptr<IntfConfig> sendLongKey() {
+    connect({.bufferBytes = 200});
+    auto const intf = config->intfConfigIs("Ethernet1");
+    intf->authModeL1Is(md5);  // the attribute before the key
+    intf->authKeyL1Is(repeated(1000));
+    return intf;
+  }
+  // Carries the first state until the replica has the attribute before the key, and then steps.
+  void carryIntoLongKey(unsigned steps) {
+    link->carryUntil([&] {
+      auto const mirrored = mirror->intfConfig("Ethernet1");
+      return mirrored && mirrored->authModeL1() == md5;
+    });
+    for (unsigned step = 0; step < steps; ++step) link->step();
+  }
+  // Settles the link, and compares the trees of both ends.
+  testing::AssertionResult endsEqual() {
     link->settle();
-    return dump(*config) == dump(*mirror);
+    std::string const here = dump(*config);
+    std::string const there = dump(*mirror);
+    if (here == there) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the source has\n" << here << "the replica\n" << there;
   }
 
   Ptr<Config> config = configFactory("isis");
@@ -76,7 +96,8 @@ TEST_P(FirstState, DoesNotOverwriteAReactorsAnswerButLaterChangesDo) {
   auto const mirrored = mirror->intfConfig("Ethernet1");
   auto const copier =
       attach<OnMetric>(mirrored, Hold::weak, [&] { mirrored->metricV6Is(mirrored->metric()); });
-  EXPECT_TRUE(endsEqual() && intf->metricV6() == Metric(20));
+  EXPECT_TRUE(endsEqual());
+  EXPECT_EQ(intf->metricV6(), Metric(20));
 
   intf->metricV6Is(Metric(30));
   EXPECT_TRUE(link->settle() == 0 && mirrored->metricV6() == Metric(30));
@@ -125,7 +146,9 @@ TEST_P(FirstState, MayNameAChildThatTheReplicaHasMadeAndDeletedAgain) {
   link->source->pump();
   mirror->intfConfigDel("gone");
   kept->metricIs(Metric(20));
-  EXPECT_TRUE(endsEqual() && config->intfConfig().size() == 1 && kept->metric() == Metric(20));
+  EXPECT_TRUE(endsEqual());
+  EXPECT_EQ(config->intfConfig().size(), 1U);
+  EXPECT_EQ(kept->metric(), Metric(20));
 }
 
 TEST_P(FirstState, GivesWayToAnInstanceThatAReactorBringsBack) {
@@ -136,44 +159,36 @@ TEST_P(FirstState, GivesWayToAnInstanceThatAReactorBringsBack) {
   config->instanceConfigIs("core", "red");
   mirror->instanceConfigIs("core", "blue");
   auto const keeper = attach<Keeper>(mirror, Hold::strong);
-  EXPECT_TRUE(endsEqual() && config->instanceConfig("core")->vrfName() == "blue");
+  ASSERT_TRUE(endsEqual());
+  EXPECT_EQ(config->instanceConfig("core")->vrfName(), "blue");
 }
 
 TEST_P(FirstState, OfALongStringIsNotFollowedByAnEcho) {
-  connect({.bufferBytes = 200});
-  auto const intf = config->intfConfigIs("Ethernet1");
-  intf->authModeL1Is(md5);  // the attribute before the key
-  intf->authKeyL1Is(repeated(1000));
+  auto const intf = sendLongKey();
   auto const mirrored = mirror->intfConfigIs("Ethernet1");
-  link->carryUntil([&] { return mirrored->authModeL1() == md5; });
-  link->step();
-  link->step();
+  carryIntoLongKey(2);
 
   mirrored->authKeyL1Is("first");
   carryBack();
   while (link->source->pump()) Link::carry(*link->source, *link->replica);
   mirrored->authKeyL1Is("second");
-  EXPECT_TRUE(endsEqual() && intf->authKeyL1() == "second");
+  EXPECT_TRUE(endsEqual());
+  EXPECT_EQ(intf->authKeyL1(), "second");
 }
 
 // A change made here while the pieces of a string's first state arrive is newer than all of them.
 // The source's next change is newer still.
 TEST_P(FirstState, OfALongStringGivesWayToAChangeMadeWhileItArrives) {
-  connect({.bufferBytes = 200});
-  auto const intf = config->intfConfigIs("Ethernet1");
-  intf->authModeL1Is(md5);  // the attribute before the key
-  intf->authKeyL1Is(repeated(1000));
-  link->carryUntil([&] {
-    auto const mirrored = mirror->intfConfig("Ethernet1");
-    return mirrored && mirrored->authModeL1() == md5;
-  });
-  link->step();
+  auto const intf = sendLongKey();
+  carryIntoLongKey(1);
   auto const mirrored = mirror->intfConfig("Ethernet1");
 
   mirrored->authKeyL1Is("mine");
-  EXPECT_TRUE(endsEqual() && intf->authKeyL1() == "mine");
+  EXPECT_TRUE(endsEqual());
+  EXPECT_EQ(intf->authKeyL1(), "mine");
   intf->authKeyL1Is("theirs");
-  EXPECT_TRUE(endsEqual() && mirrored->authKeyL1() == "theirs");
+  EXPECT_TRUE(endsEqual());
+  EXPECT_EQ(mirrored->authKeyL1(), "theirs");
 }
 
 // The replica's long string arrives whole before the source's pass has reached it. The source still
@@ -186,9 +201,11 @@ TEST_P(FirstState, SendsAStringThatThePeersPiecesHaveChanged) {
   auto const mirrored = mirror->intfConfig("Ethernet1");
   mirrored->authKeyL1Is(repeated(300));
   for (int round = 0; round < 100 && intf->authKeyL1().bytes() == 0; ++round) carryBack();
-  EXPECT_TRUE(endsEqual() && intf->authKeyL1() == repeated(300));
+  EXPECT_TRUE(endsEqual());
+  EXPECT_EQ(intf->authKeyL1(), repeated(300));
   intf->authKeyL1Is("later");
-  EXPECT_TRUE(endsEqual() && mirrored->authKeyL1() == "later");
+  EXPECT_TRUE(endsEqual());
+  EXPECT_EQ(mirrored->authKeyL1(), "later");
 }
 
 TEST_P(FirstState, DoesNotHideTheSourcesAnswerToAWriteBack) {
@@ -198,7 +215,8 @@ TEST_P(FirstState, DoesNotHideTheSourcesAnswerToAWriteBack) {
   Link::carry(*link->source, *link->replica);
   mirror->intfConfig("Ethernet1")->metricIs(Metric(100));
   carryBack();
-  EXPECT_TRUE(endsEqual() && intf->metric() == Metric(63));
+  EXPECT_TRUE(endsEqual());
+  EXPECT_EQ(intf->metric(), Metric(63));
 }
 
 TEST_P(FirstState, IsNotAwaitedFromAnEndThatMadeTheSameChild) {
@@ -212,7 +230,8 @@ TEST_P(FirstState, IsNotAwaitedFromAnEndThatMadeTheSameChild) {
   there->metricIs(Metric(20));
   link->settle();
   here->metricIs(Metric(30));
-  EXPECT_TRUE(endsEqual() && there->metric() == Metric(30));
+  EXPECT_TRUE(endsEqual());
+  EXPECT_EQ(there->metric(), Metric(30));
 }
 
 // Each end takes the other's announcement of the child, and with it stops sending its own first
@@ -227,7 +246,8 @@ TEST_P(FirstState, CutShortByCrossedAnnouncementsKeepsOutNoLaterChange) {
   there->passiveIs(true);
   carryBack();
   here->passiveIs(false);
-  EXPECT_TRUE(endsEqual() && !there->passive());
+  EXPECT_TRUE(endsEqual());
+  EXPECT_FALSE(there->passive());
 }
 
 // The replica's first state of a child that it has made takes many passes. A change from the
@@ -280,8 +300,9 @@ TEST_P(FirstState, OfAChildThatBothEndsMadeAtOnceIsTheSourcesAtBothEnds) {
   }
   exchange();
   config->intfConfig("Ethernet2")->metricIs(Metric(40));
-  EXPECT_TRUE(endsEqual() && mirror->intfConfig("Ethernet1")->metric() == Metric(30) &&
-              mirror->intfConfig("Ethernet2")->metric() == Metric(40));
+  ASSERT_TRUE(endsEqual());
+  EXPECT_EQ(mirror->intfConfig("Ethernet1")->metric(), Metric(30));
+  EXPECT_EQ(mirror->intfConfig("Ethernet2")->metric(), Metric(40));
 }
 
 // What the leaf changed while the middle was cut off is lost. The middle passes the source's state
