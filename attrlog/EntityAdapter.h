@@ -31,6 +31,9 @@ class MOX_EXPORT EntityAdapter : public Mox::Entity::MoxNboAttrLogSa {
   void handleCrossedAnnouncements() final;
   void handleFirstStateElsewhere() noexcept final;
   bool followsPeersPin() const final;
+  void onNotificationException(Mox::AttributeId id) final;
+  using MoxNboAttrLogSa::onNotificationException;
+  void oweLostChanges() final;
 
   // Gives a child in one of the entity's collections its adapter on this log, and announces it.
   Mox::Ptr<EntityAdapter> announceChild(Mox::AttributeId collection, Mox::Mox_BitSet flags,
@@ -149,6 +152,7 @@ class MOX_EXPORT EntityAdapter : public Mox::Entity::MoxNboAttrLogSa {
 
   FlowedEntity const& flowed_;
   FirstState firstState_;
+  AttributeBits lost_;  // changes that could be neither sent nor noted as owed, for want of memory
 };
 
 }  // namespace Routing::Isis

@@ -50,7 +50,9 @@ class MOX_EXPORT EntityFlowOut : public Mox::NboAttrLog::FlowOut {
   bool hasSynced(FlowedAttribute const& collection) const {
     return bits_.test(bitOfCollection(collection));
   }
-  void hasSyncedIs(FlowedAttribute const& collection) { bits_.set(bitOfCollection(collection)); }
+  void hasSyncedIs(FlowedAttribute const& collection, bool synced = true) {
+    bits_.set(bitOfCollection(collection), synced);
+  }
 
  protected:
   EntityFlowOut(FlowedEntity const& entity, AttributeBits& bits, LogOut const& out,

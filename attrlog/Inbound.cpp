@@ -122,12 +122,14 @@ std::uint32_t EntityAdapter::readEnumerator(In& in, Mox::Enumeration const& enum
 
 // The pieces so far leave the flow-in before anything is applied. So those of another attribute are
 // dropped and never joined, and a reactor that changes the string again is not taken for the peer.
+// A last piece whose string cannot be made for want of memory is taken back, to be applied anew.
 bool EntityAdapter::receivePiece(FlowedAttribute const& string, InboundMessage const& message) {
   Demuxer* const demuxer = streamDemuxer();
   FlowIn* const flowIn = demuxer ? demuxer->flowIn(entityId()) : nullptr;
   auto* const parked =
       flowIn && flowIn->aid() == string.id ? moxFlowInIterator(flowIn, string.id, true) : nullptr;
   Mox::String8::Iterator pieces;
+  std::int32_t const before = parked ? parked->position() : 0;
   if (message.bytes > 0) {
     if (flowIn) flowIn->isInterruptedIs(true);
     Mox::ConnectionInSizeAnchor const pieceOnly(message.in, message.bytes);
@@ -139,12 +141,21 @@ bool EntityAdapter::receivePiece(FlowedAttribute const& string, InboundMessage c
     pieces = std::move(*parked);
     if (flowIn->holdsChange() && entityFlowOut()) entityFlowOut()->isDirtyIs(string, false);
   }
-  if (flowIn) demuxer->flowInDel(entityId());
   if (pieces.position() == 0) {
+    Mox::String8 const whole = [&] {
+      try {
+        return pieces.string();
+      } catch (std::bad_alloc const&) {
+        if (parked) (*parked = std::move(pieces)).positionIs(before);
+        throw;
+      }
+    }();
+    if (flowIn) demuxer->flowInDel(entityId());
     if (!takesPeersValue(string)) return false;
     stopSending(string);
-    return string.stringIs(*message.entity, pieces.string());
+    return string.stringIs(*message.entity, whole);
   }
+  if (flowIn) demuxer->flowInDel(entityId());
   if (demuxer) moxFlowInIteratorIs(demuxer->flowInIs(entityId()), string.id, std::move(pieces));
   return false;
 }

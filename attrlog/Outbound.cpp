@@ -86,6 +86,37 @@ void EntityAdapter::changed(AttributeId id, void const* key) {
   }
 }
 
+// A change that could be neither sent nor noted as owed: the next pump() owes it, since nothing
+// more can be allocated now.
+void EntityAdapter::onNotificationException(AttributeId id) {
+  try {
+    if (std::current_exception()) throw;
+  } catch (std::bad_alloc const&) {
+    if (FlowedAttribute const* const attribute = flowed_.findAddressed(id)) {
+      lost_.set(attribute->bit);
+      if (Demuxer* const demuxer = streamDemuxer()) demuxer->noteLostChange();
+    }
+  } catch (...) {
+  }
+  onNotificationException();
+}
+
+// A collection's key is not known any more, so the whole collection goes again, as in a first
+// state, and the peer deletes what did not come.
+void EntityAdapter::oweLostChanges() {
+  for (FlowedAttribute const& attribute : flowed_.attributes) {
+    if (!lost_.test(attribute.bit)) continue;
+    EntityFlowOut* const flowOut = entityFlowOut() ? entityFlowOut() : deferTo(attribute.id);
+    if (!flowOut) return;
+    if (attribute.collection) {
+      flowOut->hasSyncedIs(attribute, false);
+    } else {
+      flowOut->isDirtyIs(attribute, true);
+    }
+    lost_.reset(attribute.bit);
+  }
+}
+
 void EntityAdapter::sendValue(FlowedAttribute const& value) {
   if (meetGate(value) != Gate::open) return;
   if (!mayWriteNow(value)) {

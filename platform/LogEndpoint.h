@@ -27,8 +27,11 @@ namespace Mox {
 // A setter cannot report that its change was refused or could not be sent, so pump() and
 // giveInput() do: each first does its work, and then raises whatever has failed since either was
 // last called, by the rule of "When things fail" in docs/architecture.md: one failure as it was
-// thrown, several as one exception. Short of broken framing, the endpoint stays usable, but the two
-// ends may differ until they connect anew.
+// thrown, several as one exception, and a lack of memory as std::bad_alloc before the others, which
+// the next call raises. Short of broken framing, the endpoint stays usable. A lack of memory loses
+// nothing: a host that goes on as the calls below say, with no new connection, ends with equal
+// trees. A message or change that is refused leaves the two ends different until they connect
+// anew, as two changes that cross do.
 class MOX_EXPORT LogEndpoint {
  public:
   enum class Role { source, replica };
@@ -55,6 +58,9 @@ class MOX_EXPORT LogEndpoint {
   Ptr<Entity> root(Name const& name) const;
 
   // Writes what is owed while there is room. True while work remains: take output and call again.
+  // After std::bad_alloc, call it again. A change that a setter or a reactor made, and that could
+  // be neither sent nor noted as owed for want of memory, is owed from the next call on, which
+  // raises std::bad_alloc; of a collection, the whole collection goes again.
   bool pump();
   // Moves bytes for the peer into `bytes`, and returns their number.
   std::size_t takeOutput(std::span<std::byte> bytes);

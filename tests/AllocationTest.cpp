@@ -12,9 +12,10 @@ namespace {
 long allocations = 0;
 long liveBlocks = 0;
 long failingAllocation = -1;  // as counted by `allocations`
+bool isSparing = false;       // the test's own allocations, which neither fail nor count
 
 void* allocate(std::size_t size) {
-  if (allocations++ == failingAllocation) throw std::bad_alloc();
+  if (!isSparing && allocations++ == failingAllocation) throw std::bad_alloc();
   ++liveBlocks;
   return std::malloc(std::max<std::size_t>(size, 1));
 }
@@ -199,6 +200,246 @@ TEST(Allocations, BytesGivenAgainAfterALackOfMemoryAreServed) {
     auto const mirror = Mox::dynamicPtrCast<IntfConfig>(link.replica->root("Ethernet1"));
     ASSERT_TRUE(mirror) << "failing allocation " << allocation;
     EXPECT_EQ(dump(*mirror), dump(*intf)) << "failing allocation " << allocation;
+  }
+}
+
+// A host that meets std::bad_alloc does what the docs say: it pumps again, or gives the same bytes
+// again, whole, split or with more after them. It carries a little at a time.
+struct Host {
+  enum class Retry { same, split, withMore };
+
+  static bool lacksMemory(auto action) { return refusalOf<std::bad_alloc>(action) != accepted; }
+
+  // A setter that raises it has changed nothing.
+  static void change(auto setter) {
+    while (lacksMemory(setter)) {
+    }
+  }
+
+  static bool pump(LogEndpoint& end) {
+    for (;;) {
+      bool workRemains = false;
+      if (!lacksMemory([&] { workRemains = end.pump(); })) return workRemains;
+    }
+  }
+
+  static void give(LogEndpoint& to, std::span<std::byte const> bytes) {
+    while (lacksMemory([&] { to.giveInput(bytes); })) {
+    }
+  }
+
+  static Bytes outputOf(LogEndpoint& from) {
+    isSparing = true;
+    Bytes output = Testing::outputOf(from);
+    isSparing = false;
+    return output;
+  }
+
+  std::size_t carry(LogEndpoint& from, LogEndpoint& to) const {
+    Bytes const output = outputOf(from);
+    for (std::size_t at = 0; at < output.size(); at += 100) {
+      auto const bytes =
+          std::span(output).subspan(at, std::min<std::size_t>(100, output.size() - at));
+      if (!lacksMemory([&] { to.giveInput(bytes); })) continue;
+      switch (retry) {
+        case Retry::same:
+          give(to, bytes);
+          break;
+        case Retry::split:
+          give(to, bytes.first(splitAt % (bytes.size() + 1)));
+          give(to, bytes.subspan(splitAt % (bytes.size() + 1)));
+          break;
+        case Retry::withMore:
+          give(to, std::span(output).subspan(at));
+          return output.size();
+      }
+    }
+    return output.size();
+  }
+
+  void settle() const {
+    for (int round = 0; round < 1000; ++round) {
+      bool const sourceWorks = pump(*link.source);
+      bool const replicaWorks = pump(*link.replica);
+      std::size_t const carried =
+          carry(*link.source, *link.replica) + carry(*link.replica, *link.source);
+      if (!sourceWorks && !replicaWorks && carried == 0) return;
+    }
+    throw std::logic_error("the two ends never become idle");
+  }
+
+  Link& link;
+  Retry retry = Retry::same;
+  std::size_t splitAt = 0;
+};
+
+// What one case makes before allocations fail, and what it does while they fail.
+struct World {
+  Ptr<Config> mirror() const { return Mox::dynamicPtrCast<Config>(link.replica->root("isis")); }
+
+  Link link{{}, LogEndpoint::Options{.forceDefer = true}};
+  Ptr<Config> config = configFactory("isis");
+  Ptr<OnMetric> answer;  // the replica's host answers each metric with a key
+  String8 longKey = repeated(40'000);
+};
+
+struct LackOfMemoryCase {
+  char const* name;
+  Host::Retry retry;
+  void (*prepare)(World&);
+  void (*act)(World&);  // while allocations fail
+};
+
+void firstState(World& world) {
+  auto const core = world.config->instanceConfigIs("core", "red");
+  core->systemIdIs(SystemId("1921.6800.1001"));
+  core->authKeyL1Is(repeated(300));
+  world.config->intfConfigIs("Ethernet1")->metricIs(Metric(20));
+  world.link.source->rootIs(world.config);
+}
+
+void mirrored(World& world) {
+  firstState(world);
+  Host{world.link}.settle();
+}
+
+void answerEachMetric(World& world) {
+  auto const intf = world.mirror()->intfConfig("Ethernet1");
+  world.answer = attach<OnMetric>(intf, Hold::strong, [intf = intf.get()] {
+    intf->authKeyL2Is(repeated(intf->metric().value(), 'k'));
+  });
+}
+
+LackOfMemoryCase const lackOfMemoryCases[] = {
+    {"a first state", Host::Retry::same, firstState, [](World&) {}},
+    {"a retry split anywhere", Host::Retry::split, firstState, [](World&) {}},
+    {"a retry with more bytes after it", Host::Retry::withMore, firstState, [](World&) {}},
+    {"a batch of changes with a long string", Host::Retry::same, mirrored,
+     [](World& world) {
+       Ptr<IntfConfig> intf;
+       Ptr<InstanceConfig> core;
+       Host::change([&] {
+         intf = world.config->intfConfig("Ethernet1");
+         core = world.config->instanceConfig("core");
+       });
+       Host::change([&] { intf->metricIs(Metric(77)); });
+       Host::change([&] { intf->authKeyL1Is(world.longKey); });
+       Host::change([&] { core->systemIdIs(SystemId("1921.6800.1002")); });
+       Host::change([&] { core->redistributeConfigIs(redistribute(1, "map")); });
+       Host::change([&] { world.config->intfConfigIs("Ethernet2"); });
+     }},
+    {"a write-back", Host::Retry::same, mirrored,
+     [](World& world) {
+       Host::change([&] { world.mirror()->intfConfigIs("Ethernet3")->metricIs(Metric(88)); });
+       Host::change([&] { world.mirror()->instanceConfig("core")->authKeyL2Is("key"); });
+     }},
+    {"pump()", Host::Retry::same,
+     [](World& world) {
+       mirrored(world);
+       world.mirror()->intfConfig("Ethernet1")->metricIs(Metric(30));  // deferred, for pump()
+       world.mirror()->intfConfigIs("Ethernet4")->authKeyL1Is(world.longKey);
+       world.mirror()->instanceConfig("core")->redistributeConfigIs(redistribute(2));
+     },
+     [](World&) {}},
+    {"a setter", Host::Retry::same, mirrored,
+     [](World& world) {
+       Host::change([&] { world.config->instanceConfigIs("edge", "blue"); });
+       Host::change(
+           [&] { world.config->instanceConfig("edge")->systemIdIs(SystemId("1921.6800.1003")); });
+     }},
+    {"a reactor's notification", Host::Retry::same,
+     [](World& world) {
+       mirrored(world);
+       answerEachMetric(world);
+     },
+     [](World& world) {
+       Host::change([&] { world.config->intfConfig("Ethernet1")->metricIs(Metric(40)); });
+     }},
+};
+
+// Whatever allocation fails, a host that does what the docs say ends with equal trees, with no new
+// connection, and a later change arrives.
+TEST(Allocations, AHostThatDoesWhatTheDocsSayAfterALackOfMemoryEndsWithEqualTrees) {
+  for (LackOfMemoryCase const& test : lackOfMemoryCases) {
+    // Each failing allocation that leaves the trees unequal, or has anything else raised.
+    Lines faults;
+    long allocation = 0;
+    for (bool hasFailed = true; hasFailed; ++allocation) {
+      World world;
+      test.prepare(world);
+      Host const host{world.link, test.retry, static_cast<std::size_t>(allocation)};
+      long const failing = failingAllocation = allocations + allocation;
+      auto const memoryIsBack = [&] {
+        if (failingAllocation < 0) return;
+        failingAllocation = -1;
+        hasFailed = allocations > failing;
+      };
+      try {
+        test.act(world);
+        host.settle();
+        memoryIsBack();
+        host.settle();
+        bool isEqual = dump(*world.mirror()) == dump(*world.config);
+
+        world.config->intfConfigIs("Ethernet1")->metricIs(Metric(99));
+        world.config->instanceConfigIs("core", "red")->systemIdIs(SystemId("1921.6800.1099"));
+        world.mirror()->intfConfigIs("Ethernet5");
+        for (char const* name : {"core", "edge"}) {
+          if (auto const instance = world.mirror()->instanceConfig(name)) {
+            instance->authKeyL2Is("later");
+          }
+        }
+        host.settle();
+        if (!isEqual || dump(*world.mirror()) != dump(*world.config)) {
+          faults.push_back(std::to_string(allocation));
+        }
+      } catch (std::exception const& other) {
+        faults.push_back(std::to_string(allocation) + ": " + other.what());
+      }
+      memoryIsBack();
+    }
+    EXPECT_THAT(faults, IsEmpty()) << test.name << ", of " << allocation;
+    EXPECT_GT(allocation, 5) << test.name;
+  }
+}
+
+// Refusals that meet a lack of memory in one giveInput(), before it and after it, are raised all
+// the same, each once: by the retry, or by the call after it.
+TEST(Allocations, RefusalsAreRaisedThoughALackOfMemoryGoesFirst) {
+  Mox::EntityId const intfId{5, 0};
+  for (long allocation = 0;; ++allocation) {
+    World world;
+    world.config->intfConfigIs("Ethernet1");
+    world.link.mirror(world.config);
+    answerEachMetric(world);
+    world.config->intfConfig("Ethernet1")->metricIs(Metric(40));
+    Bytes const input = encode(frame(intfId, 264, encode(0U)), outputOf(*world.link.source),
+                               frame(intfId, 258, encode(repeated(101))));
+
+    std::string raised;
+    auto const give = [&](std::span<std::byte const> bytes) {
+      try {
+        world.link.replica->giveInput(bytes);
+      } catch (std::bad_alloc const&) {
+        return false;
+      } catch (std::exception const& refusal) {
+        isSparing = true;
+        raised.append(refusal.what()).append("\n");
+        isSparing = false;
+      }
+      return true;
+    };
+    long const failing = failingAllocation = allocations + allocation;
+    while (!give(input)) {
+    }
+    failingAllocation = -1;
+    give({});
+    if (allocations <= failing) break;
+    EXPECT_EQ(raised,
+              "/isis/intfConfig/Ethernet1 metric: Metric::value < Metric::isisMetricMin or > "
+              "Metric::isisMetricMax not allowed\n"
+              "/isis/intfConfig/Ethernet1 instanceName: InstanceName::bytes > 100 not allowed\n")
+        << "failing allocation " << allocation;
   }
 }
 

@@ -63,8 +63,11 @@ class MOX_EXPORT Demuxer : public PtrInterface {
   // Gives the adapter a flow-out and queues it, unless it has one. Never runs a pass.
   void createFlowOut(Ptr<StreamAdapter> const& adapter, ConnectDesc const& connection,
                      bool isUrgent, AttributeId startId);
-  // Runs passes in turn while the log has room. Returns whether any that could run is left.
+  // Runs passes in turn while the log has room, once each adapter owes again what it lost since the
+  // last call. Returns whether any that could run is left.
   bool runFlowOuts();
+  // An adapter has lost a change for want of memory, and waits for runFlowOuts().
+  void noteLostChange() { hasLostChanges_ = true; }
   // Whether the last call found no room for a single pass. Changes must then wait their turn too,
   // or they could go on taking the room as it comes free.
   bool isStarved() const { return isStarved_ && !ready_.empty(); }
@@ -88,14 +91,17 @@ class MOX_EXPORT Demuxer : public PtrInterface {
   friend class Mox::StreamAdapter;
 
   bool isOfThisSide(EntityId const& id) const;
-  void noteFailureText(char const* text) noexcept;
+  void noteFailureText(char const* text, std::exception_ptr const& failure) noexcept;
+  [[noreturn]] void raiseNoted() const;
   void enqueue(FlowOut& flowOut);
   void runPass(StreamAdapter& adapter);
+  void oweLostChanges();
 
   Ptr<Out> out_;
   Side side_;
   State state_ = State::connecting;
   bool isStarved_ = false;
+  bool hasLostChanges_ = false;
   std::uint64_t idsGiven_ = 0;
   std::uint64_t unknownEnums_ = 0;
   Adapters adapters_;
@@ -109,7 +115,7 @@ class MOX_EXPORT Demuxer : public PtrInterface {
   bool hasSeveralFailures_ = false;  // the texts cannot tell, since equal ones merge
   std::exception_ptr outOfMemory_;   // raised before anything
   Exception::IdBitArray failureIds_;
-  std::vector<std::string> failureTexts_;
+  std::vector<std::pair<char const*, std::exception_ptr>> failureTexts_;
 };
 
 // Knows every demuxer of the process.

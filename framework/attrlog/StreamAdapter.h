@@ -74,6 +74,8 @@ class MOX_EXPORT StreamAdapter : public PtrInterface::NotifieeConst {
   virtual void handleFirstStateElsewhere() noexcept {}
   // Whether the entity's isNondestructing is as this adapter's peer has said, or is about to say.
   virtual bool followsPeersPin() const { return false; }
+  // Owes again the changes that it lost for want of memory, which Demuxer::noteLostChange() tells.
+  virtual void oweLostChanges() {}
 
   // Each of these four may be null.
   Ptr<NboAttrLog::Out> const& nboAttrLogOut() const { return out_; }

@@ -152,6 +152,11 @@ class String8::Iterator {
     received_ += piece;
     isWhole_ = isLast;
   }
+  // Takes back what was appended since the write position was `position`.
+  void positionIs(std::int32_t position) {
+    received_.resize(static_cast<std::size_t>(position));
+    isWhole_ = false;
+  }
 
  private:
   std::string received_;

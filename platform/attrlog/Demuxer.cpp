@@ -1,6 +1,7 @@
 #include "framework/attrlog/Demuxer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace Mox {
@@ -50,6 +51,7 @@ constexpr Kind kindsByGravity[] = {
 
 Demuxer::Demuxer(Ptr<Out> out, Side side) : out_(std::move(out)), side_(side) {
   MOX_ASSERT(out_->reverseLog() && !out_->reverseLog()->demuxer());
+  failureTexts_.reserve(maxFailureTexts + 1);  // noting a failure allocates nothing
   std::scoped_lock const lock(managerMutex);
   globalNboAttrLogDemuxerManager().demuxers_.push_back(this);
   out_->reverseLog()->demuxer_ = this;
@@ -135,6 +137,7 @@ void Demuxer::enqueue(FlowOut& flowOut) {
 
 // A stalled flow-out gets one more try with each call, and does not count as work that is left.
 bool Demuxer::runFlowOuts() {
+  if (hasLostChanges_) oweLostChanges();
   ready_.takeAllOf(stalled_);
   isStarved_ = !ready_.empty() && !out_->hasRoomForMaxMessage();
   while (!ready_.empty() && out_->hasRoomForMaxMessage()) {
@@ -145,6 +148,16 @@ bool Demuxer::runFlowOuts() {
     }
   }
   return !ready_.empty();
+}
+
+// What is left of it after another lack of memory waits for the next call.
+void Demuxer::oweLostChanges() {
+  try {
+    for (auto at = adapters_.begin(); at; ++at) (*at)->oweLostChanges();
+    hasLostChanges_ = false;
+  } catch (...) {
+    noteFailure();
+  }
 }
 
 void Demuxer::runPass(StreamAdapter& adapter) {
@@ -178,54 +191,69 @@ FlowIn* Demuxer::flowInIs(EntityId const& id) {
 
 // Failures
 
+// A lack of memory is kept apart, since it is raised first and the others wait for the next call.
 void Demuxer::noteFailure() noexcept {
   std::exception_ptr const failure = std::current_exception();
-  if (!failure || outOfMemory_) return;
+  if (!failure) return;
+  try {
+    throw;
+  } catch (std::bad_alloc const&) {
+    outOfMemory_ = failure;
+    return;
+  } catch (Exception const& known) {
+    failureIds_.add(known.ids());
+    noteFailureText(known.what(), failure);
+  } catch (std::exception const& other) {
+    noteFailureText(other.what(), failure);
+  } catch (...) {
+    noteFailureText("an exception of unknown type", nullptr);
+  }
   if (firstFailure_) {
     hasSeveralFailures_ = true;
   } else {
     firstFailure_ = failure;
   }
-  try {
-    throw;
-  } catch (std::bad_alloc const&) {
-    outOfMemory_ = failure;
-  } catch (Exception const& known) {
-    failureIds_.add(known.ids());
-    noteFailureText(known.what());
-  } catch (std::exception const& other) {
-    noteFailureText(other.what());
-  } catch (...) {
-    noteFailureText("an exception of unknown type");
-  }
 }
 
-void Demuxer::noteFailureText(char const* text) noexcept {
+// The room is there already, and the failure keeps its text alive.
+void Demuxer::noteFailureText(char const* text, std::exception_ptr const& failure) noexcept {
   if (failureTexts_.size() > maxFailureTexts) return;
-  if (std::find(failureTexts_.begin(), failureTexts_.end(), text) != failureTexts_.end()) return;
-  try {
-    failureTexts_.emplace_back(failureTexts_.size() < maxFailureTexts ? text : "and more");
-  } catch (std::bad_alloc const&) {
-    outOfMemory_ = std::current_exception();
+  auto const isEqual = [text](auto const& noted) { return std::strcmp(noted.first, text) == 0; };
+  if (std::any_of(failureTexts_.begin(), failureTexts_.end(), isEqual)) return;
+  if (failureTexts_.size() < maxFailureTexts) {
+    failureTexts_.emplace_back(text, failure);
+  } else {
+    failureTexts_.emplace_back("and more", nullptr);
   }
 }
 
+// If even that lacks memory, all that was noted stays for the next call.
 void Demuxer::raiseFailures() {
+  if (outOfMemory_) std::rethrow_exception(std::exchange(outOfMemory_, nullptr));
   if (!firstFailure_) return;
-  std::exception_ptr const first = std::exchange(firstFailure_, nullptr);
-  bool const isOne = !std::exchange(hasSeveralFailures_, false);
-  std::exception_ptr const outOfMemory = std::exchange(outOfMemory_, nullptr);
-  std::vector<std::string> const texts = std::exchange(failureTexts_, {});
-  Exception::IdBitArray const ids = std::exchange(failureIds_, {});
-  if (outOfMemory) std::rethrow_exception(outOfMemory);
-  if (isOne) std::rethrow_exception(first);
-
-  std::string lines;
-  for (std::string const& text : texts) lines.append(lines.empty() ? "" : "\n").append(text);
-  for (Kind const& kind : kindsByGravity) {
-    if (ids.test(kind.id)) kind.raise(String8(lines), ids);
+  try {
+    raiseNoted();
+  } catch (std::bad_alloc const&) {
+    throw;
+  } catch (...) {
+    firstFailure_ = nullptr;
+    hasSeveralFailures_ = false;
+    failureTexts_.clear();
+    failureIds_ = {};
+    throw;
   }
-  throw Exception(String8(lines), ids);
+}
+
+void Demuxer::raiseNoted() const {
+  if (!hasSeveralFailures_) std::rethrow_exception(firstFailure_);
+  std::string lines;
+  for (auto const& noted : failureTexts_) {
+    lines.append(lines.empty() ? "" : "\n").append(noted.first);
+  }
+  for (Kind const& kind : kindsByGravity) {
+    if (failureIds_.test(kind.id)) kind.raise(String8(lines), failureIds_);
+  }
+  throw Exception(String8(lines), failureIds_);
 }
 
 std::vector<Ptr<Demuxer>> DemuxerManager::nboDemuxerIterator() const {
