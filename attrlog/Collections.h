@@ -365,7 +365,8 @@ class FlowedCollectionOf final : public FlowedCollection {
       noting([&] {
         Mox::Ptr<Item> const child = std::apply(
             [&](auto const&... each) { return (entity.*Row::make)(each...); }, arguments);
-        adapter.bindChild(*child);
+        // Its other links hear of it all the same: the message given again finds it, and binds it.
+        noting([&] { adapter.bindChild(*child); });
         (entity.*Row::notify)(key);
       });
     }

@@ -257,27 +257,38 @@ struct Host {
     return output.size();
   }
 
+  bool step(Link& some) const {
+    bool const sourceWorks = pump(*some.source);
+    bool const replicaWorks = pump(*some.replica);
+    std::size_t const carried =
+        carry(*some.source, *some.replica) + carry(*some.replica, *some.source);
+    return !sourceWorks && !replicaWorks && carried == 0;
+  }
+
   void settle() const {
     for (int round = 0; round < 1000; ++round) {
-      bool const sourceWorks = pump(*link.source);
-      bool const replicaWorks = pump(*link.replica);
-      std::size_t const carried =
-          carry(*link.source, *link.replica) + carry(*link.replica, *link.source);
-      if (!sourceWorks && !replicaWorks && carried == 0) return;
+      bool const isIdle = step(link);
+      if (onward ? step(*onward) && isIdle : isIdle) return;
     }
-    throw std::logic_error("the two ends never become idle");
+    throw std::logic_error("the ends never become idle");
   }
 
   Link& link;
   Retry retry = Retry::same;
   std::size_t splitAt = 0;
+  Link* onward = nullptr;  // where the replica's tree is published in turn
 };
 
 // What one case makes before allocations fail, and what it does while they fail.
 struct World {
   Ptr<Config> mirror() const { return Mox::dynamicPtrCast<Config>(link.replica->root("isis")); }
+  // The end of the chain, or the mirror if there is none.
+  Ptr<Config> last() const {
+    return onward ? Mox::dynamicPtrCast<Config>(onward->replica->root("isis")) : mirror();
+  }
 
   Link link{{}, LogEndpoint::Options{.forceDefer = true}};
+  std::optional<Link> onward;
   Ptr<Config> config = configFactory("isis");
   Ptr<OnMetric> answer;  // the replica's host answers each metric with a key
   String8 longKey = repeated(40'000);
@@ -347,6 +358,16 @@ LackOfMemoryCase const lackOfMemoryCases[] = {
        Host::change(
            [&] { world.config->instanceConfig("edge")->systemIdIs(SystemId("1921.6800.1003")); });
      }},
+    {"a chain's middle", Host::Retry::same,
+     [](World& world) {
+       mirrored(world);
+       world.onward.emplace();
+       world.onward->mirror(world.mirror());
+     },
+     [](World& world) {
+       Host::change([&] { world.config->intfConfigIs("Ethernet2")->metricIs(Metric(33)); });
+       Host::change([&] { world.config->instanceConfig("core")->authKeyL2Is("key"); });
+     }},
     {"a reactor's notification", Host::Retry::same,
      [](World& world) {
        mirrored(world);
@@ -367,7 +388,8 @@ TEST(Allocations, AHostThatDoesWhatTheDocsSayAfterALackOfMemoryEndsWithEqualTree
     for (bool hasFailed = true; hasFailed; ++allocation) {
       World world;
       test.prepare(world);
-      Host const host{world.link, test.retry, static_cast<std::size_t>(allocation)};
+      Host const host{world.link, test.retry, static_cast<std::size_t>(allocation),
+                      world.onward ? &*world.onward : nullptr};
       long const failing = failingAllocation = allocations + allocation;
       auto const memoryIsBack = [&] {
         if (failingAllocation < 0) return;
@@ -379,7 +401,11 @@ TEST(Allocations, AHostThatDoesWhatTheDocsSayAfterALackOfMemoryEndsWithEqualTree
         host.settle();
         memoryIsBack();
         host.settle();
-        bool isEqual = dump(*world.mirror()) == dump(*world.config);
+        auto const areEqual = [&] {
+          return dump(*world.mirror()) == dump(*world.config) &&
+                 dump(*world.last()) == dump(*world.config);
+        };
+        bool const wereEqual = areEqual();
 
         world.config->intfConfigIs("Ethernet1")->metricIs(Metric(99));
         world.config->instanceConfigIs("core", "red")->systemIdIs(SystemId("1921.6800.1099"));
@@ -390,7 +416,7 @@ TEST(Allocations, AHostThatDoesWhatTheDocsSayAfterALackOfMemoryEndsWithEqualTree
           }
         }
         host.settle();
-        if (!isEqual || dump(*world.mirror()) != dump(*world.config)) {
+        if (!wereEqual || !areEqual()) {
           faults.push_back(std::to_string(allocation));
         }
       } catch (std::exception const& other) {
