@@ -53,6 +53,7 @@ class MOX_EXPORT LogEndpoint {
 
   // Source: publishes this tree. Replica: brings this tree in line when a root of its type and
   // name is announced. The endpoint holds it. NameInUseException if another root has its name.
+  // After std::bad_alloc nothing of the root is published: call it again.
   void rootIs(Ptr<Entity> const& root);
   // The root of that name, given or made from the log; null if there is none.
   Ptr<Entity> root(Name const& name) const;
