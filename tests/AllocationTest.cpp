@@ -429,6 +429,28 @@ TEST(Allocations, AHostThatDoesWhatTheDocsSayAfterALackOfMemoryEndsWithEqualTree
   }
 }
 
+// Changes at random at the source, each step with an allocation failing somewhere in it or in the
+// carrying that follows: a host that does what the docs say ends with equal trees.
+TEST(Allocations, RandomChangesThatMeetALackOfMemoryEndWithEqualTrees) {
+  std::vector<unsigned> unequal;
+  for (unsigned seed = 1; seed <= 100; ++seed) {
+    Chance chance(seed);
+    World world;
+    world.config->intfConfigIs("Ethernet1");
+    world.link.mirror(world.config);
+    Host const host{world.link};
+    for (int step = 0; step < 60; ++step) {
+      failingAllocation = allocations + static_cast<long>(chance.below(40));
+      Host::change([&] { chance.change(*world.config); });
+      if (chance.oneIn(3)) static_cast<void>(host.step(world.link));
+    }
+    failingAllocation = -1;
+    host.settle();
+    if (dump(*world.mirror()) != dump(*world.config)) unequal.push_back(seed);
+  }
+  EXPECT_THAT(unequal, IsEmpty());
+}
+
 // Refusals that meet a lack of memory in one giveInput(), before it and after it, are raised all
 // the same, each once: by the retry, or by the call after it.
 TEST(Allocations, RefusalsAreRaisedThoughALackOfMemoryGoesFirst) {
