@@ -112,7 +112,12 @@ class FirstState {
   bool isContested() const { return (changedHere_.word() & changedThere_.word()) != 0; }
 
   void doubt() { isInDoubt_ = true; }
-  bool needsRepeat() const { return isInDoubt_ && isContested() && !isAwaited() && !isOffered_; }
+  // A change of a collection was lost, and its key with it.
+  void lostKey() { hasLostKey_ = true; }
+  bool hasLostKey() const { return hasLostKey_; }
+  bool needsRepeat() const {
+    return ((isInDoubt_ && isContested()) || hasLostKey_) && !isAwaited() && !isOffered_;
+  }
   // The repetition will settle all that went before.
   void offered() {
     *this = {};
@@ -127,6 +132,7 @@ class FirstState {
   bool isRepeat_ = false;        // the first
   bool isInDoubt_ = false;       // the second
   bool isOffered_ = false;       // the second
+  bool hasLostKey_ = false;      // the second
   std::vector<std::any> notes_;  // the first; by the collection's bit
 };
 

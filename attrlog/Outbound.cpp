@@ -101,17 +101,21 @@ void EntityAdapter::onNotificationException(AttributeId id) {
   onNotificationException();
 }
 
-// A collection's key is not known any more, so the whole collection goes again, as in a first
-// state, and the peer deletes what did not come.
+// A collection's key is not known any more, so the whole collection goes again, and the peer
+// deletes what did not come. Outside a first state, the peer's own changes to it may be on their
+// way, and would be overwritten or swept; so a source repeats its first state instead, which the
+// replica awaits from its ask on.
 void EntityAdapter::oweLostChanges() {
   for (FlowedAttribute const& attribute : flowed_.attributes) {
     if (!lost_.test(attribute.bit)) continue;
     EntityFlowOut* const flowOut = entityFlowOut() ? entityFlowOut() : deferTo(attribute.id);
     if (!flowOut) return;
-    if (attribute.collection) {
+    if (!attribute.collection) {
+      flowOut->isDirtyIs(attribute, true);
+    } else if (isAtReplica() || flowOut->purpose() != EntityFlowOut::Purpose::changes) {
       flowOut->hasSyncedIs(attribute, false);
     } else {
-      flowOut->isDirtyIs(attribute, true);
+      firstState_.lostKey();
     }
     lost_.reset(attribute.bit);
   }

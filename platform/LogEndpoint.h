@@ -61,8 +61,8 @@ class MOX_EXPORT LogEndpoint {
   // Writes what is owed while there is room. True while work remains: take output and call again.
   // After std::bad_alloc, call it again. A change that a setter or a reactor made, and that could
   // be neither sent nor noted as owed for want of memory, is owed from the next call on, which
-  // raises std::bad_alloc; of a collection, the whole collection goes again, as a change of each of
-  // its keys.
+  // raises std::bad_alloc. Of a collection, a source repeats the entity's first state on that link,
+  // and a replica sends the whole collection again, as a change of each of its keys.
   bool pump();
   // Moves bytes for the peer into `bytes`, and returns their number.
   std::size_t takeOutput(std::span<std::byte> bytes);

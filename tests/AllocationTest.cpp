@@ -358,6 +358,17 @@ LackOfMemoryCase const lackOfMemoryCases[] = {
        Host::change(
            [&] { world.config->instanceConfig("edge")->systemIdIs(SystemId("1921.6800.1003")); });
      }},
+    {"a setter while the peer owes changes to its collection", Host::Retry::same,
+     [](World& world) {
+       mirrored(world);
+       world.mirror()->intfConfig("Ethernet1")->priorityIs(Priority(12));
+       world.mirror()->instanceConfig("core")->redistributeConfigIs(redistribute(7));
+     },
+     [](World& world) {
+       Host::change([&] { world.config->intfConfigIs("Ethernet2"); });
+       Host::change(
+           [&] { world.config->instanceConfig("core")->redistributeConfigIs(redistribute(8)); });
+     }},
     {"a chain's middle", Host::Retry::same,
      [](World& world) {
        mirrored(world);

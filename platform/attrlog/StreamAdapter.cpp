@@ -66,9 +66,16 @@ void StreamAdapter::leaveDemuxer() {
   handleEntityIdChange();
 }
 
+// Whole or not at all: an adapter whose state could not be queued takes an id anew next time.
 void StreamAdapter::moxOnInit() {
   doAssignEntityId();
-  doThis();
+  try {
+    doThis();
+  } catch (...) {
+    Ptr<StreamAdapter> const self = this;
+    leaveDemuxer();
+    throw;
+  }
 }
 
 void StreamAdapter::moxInstantiateSerialize() { doAssignEntityId(); }
