@@ -6,9 +6,9 @@ namespace Routing::Isis {
 
 // Awaiting it
 
+// A link that closes leaves nothing to settle on the others: what its two ends disagreed on went to
+// neither's other links, and a new connection brings a whole first state.
 void EntityAdapter::handleEntityIdChange() {
-  // If this link was in doubt at its other end, word of that will no longer come.
-  if (firstState_.hasPeerWritten()) doubtOtherLinks();
   if (hasUnifiedEntityId()) {
     firstState_.await(flowed_, false, {});
   } else {

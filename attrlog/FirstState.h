@@ -31,8 +31,8 @@
 //               string go ahead of the peer's pieces only while its first state is awaited.
 //   the record  meetGate (Outbound.cpp) notes a change here, FlowedCollectionOf::send its key;
 //               receiveAddressed (Inbound.cpp) notes a change there.
-//   doubt       doubtOtherLinks and handleFirstStateElsewhere; handleEntityIdChange, if the peer
-//               had written; the receiving paths above, when a first state changes something;
+//   doubt       doubtOtherLinks and handleFirstStateElsewhere; the receiving paths above, when a
+//               first state changes something;
 //               bindChild (Inbound.cpp), when two announcements of a child cross; considerRepeat,
 //               while this end's own first state is under way (EntityFlowOut::Purpose).
 //   repeating   handleAttrFlowOut (Outbound.cpp) begins one after a pass that leaves nothing owed;
@@ -108,7 +108,6 @@ class FirstState {
     return changedHere_.test(attribute.bit);
   }
   bool hasChangedHere() const { return changedHere_.word() != 0; }
-  bool hasPeerWritten() const { return changedThere_.word() != 0; }
   bool isContested() const { return (changedHere_.word() & changedThere_.word()) != 0; }
 
   void doubt() { isInDoubt_ = true; }

@@ -1,6 +1,7 @@
 // What a change costs along a chain of endpoints A → B → C.
 #include <map>
 
+#include "tests/support/Hosts.h"
 #include "tests/support/Messages.h"
 #include "tests/support/Trees.h"
 
@@ -106,24 +107,6 @@ TEST(Chain, AChangeAtEitherEndCostsNoMoreInALargerTree) {
   }
 }
 
-// Whether C was in doubt about B can no longer be told once their link has closed. So B doubts its
-// other link, where both ends have changed the metric, and asks A for a repetition.
-TEST(Chain, WhoseLeafHasWrittenAsksForARepeatOnceTheLeafIsGone) {
-  Chain chain(2, false);
-  chain.c->intfConfig("Ethernet1")->metricIs(Metric(20));
-  chain.settle();
-  chain.a->intfConfig("Ethernet1")->metricIs(Metric(30));
-  chain.settle();
-  chain.bc.source.reset();
-  chain.bc.replica.reset();
-  chain.ab.replica->pump();
-  Bytes const ask = outputOf(*chain.ab.replica);
-  EXPECT_THAT(linesOf(ask), ElementsAre("abort 0"));
-  chain.ab.source->giveInput(ask);
-  chain.ab.settle();
-  EXPECT_EQ(dump(*chain.b), dump(*chain.a));
-}
-
 // C's change while A was cut off is lost to A's first state, which B passes on. But C's long
 // string, begun before that reaches C, is kept: C has yet to send most of it.
 TEST(Chain, KeepsALeafsLongStringThatCrossesAFirstStatePassedOn) {
@@ -167,6 +150,104 @@ TEST(Chain, KeepsALeafsUnsentChangeOnceAnnouncementsHaveCrossed) {
   chain.settle();
   EXPECT_TRUE(chain.endsEqual());
   EXPECT_EQ(chain.a->intfConfig("Ethernet1")->metric(), Metric(30));
+}
+
+void fill(Hosts::Host& host, unsigned interfaces) {
+  for (unsigned n = 0; n < interfaces; ++n) {
+    host.config->intfConfigIs(named("Ethernet", n));
+    host.status->intfStatusIs(named("Ethernet", n));
+  }
+}
+
+// A restart or a cut that finds every end equal leaves no doubt. What a change costs afterwards on
+// every link is the same in a tree of a thousand interfaces as in one of a hundred, and a link that
+// comes up carries the tree once, as a fresh one does.
+TEST(Chain, AChangeAfterARestartOrACutCostsNoMoreInALargerTree) {
+  using Settle = std::function<void()>;
+  struct Case {
+    char const* name;
+    std::vector<unsigned> sources;  // for each host but the first
+    void (*story)(Hosts&, Settle const&);
+  };
+  // Host 0 is the root; each story settles after each step.
+  Case const cases[] = {
+      {"a restart while every end is equal",
+       {0, 1},
+       [](Hosts& hosts, Settle const& settle) {
+         for (unsigned host : {1U, 2U, 1U}) {
+           hosts.connect(host);
+           settle();
+         }
+         hosts[2].config->instanceConfigIs("c", "red");
+         settle();
+         hosts[0].config->instanceConfigIs("a", "red");
+         settle();
+         hosts.connect(1);
+         settle();
+         hosts[2].status->instanceStatusIs("c");
+         settle();
+         hosts[0].status->instanceStatusIs("a");
+         settle();
+         hosts.connect(1);
+         settle();
+       }},
+      {"a star whose leaves have changed",
+       {0, 0},
+       [](Hosts& hosts, Settle const& settle) {
+         hosts.connect(1);
+         hosts.connect(2);
+         settle();
+         hosts[1].config->intfConfigDel("Ethernet3");
+         hosts[2].config->intfConfigIs("l2");
+         settle();
+         hosts.connect(1);
+         settle();
+       }},
+      {"a cut",
+       {0, 1},
+       [](Hosts& hosts, Settle const& settle) {
+         hosts.connect(1);
+         settle();
+         hosts.connect(2);
+         settle();
+         hosts[2].config->intfConfigIs("Leaf");
+         hosts[0].config->intfConfigIs("Core");
+         settle();
+         hosts.cut(2);
+         settle();
+         hosts[1].config->intfConfigIs("Middle");
+         settle();
+       }},
+  };
+  std::size_t trees[2];  // what a link that comes up carries
+  for (unsigned const size : {0U, 1U}) {
+    Hosts fresh({0});
+    fill(fresh[0], size == 0 ? 100 : 1000);
+    fresh.connect(1);
+    trees[size] = fresh.settle()[1];
+  }
+  for (Case const& each : cases) {
+    Lines costs[2];
+    for (unsigned const size : {0U, 1U}) {
+      Hosts hosts(each.sources);
+      fill(hosts[0], size == 0 ? 100 : 1000);
+      unsigned step = 0;
+      each.story(hosts, [&] {
+        std::vector<std::size_t> const carried = hosts.settle();
+        for (unsigned host = 1; host < carried.size(); ++host) {
+          bool const isNew = std::exchange(hosts[host].isNew, false);
+          auto const bytes = static_cast<long>(carried[host]);
+          costs[size].push_back(std::string(
+              Mox::format("step %u, link to %u: %s%ld", step, host, isNew ? "the tree and " : "",
+                          isNew ? bytes - static_cast<long>(trees[size]) : bytes)
+                  .view()));
+        }
+        ++step;
+      });
+      EXPECT_THAT(hosts.differing(), testing::IsEmpty()) << each.name;
+    }
+    EXPECT_EQ(costs[0], costs[1]) << each.name;
+  }
 }
 
 }  // namespace
