@@ -149,8 +149,9 @@ bool EntityAdapter::sendString(FlowedAttribute const& string) {
   Ptr<EntityFlowOut> const flowOut = entityFlowOut();
   if (!flowOut) return startStringOutsidePass(string);
 
-  bool const isItsTurn = !flowOut->hasParked() || flowOut->attrId() == string.id;
-  if (!prepareImmediateTransmission(string.id, true) || !isItsTurn) {
+  // Only a pass writes here, and it has nothing else parked: it goes on at a parked place first,
+  // and stops as soon as it parks one.
+  if (!prepareImmediateTransmission(string.id, true)) {
     flowOut->isDirtyIs(string, true);
     return false;
   }
