@@ -407,6 +407,45 @@ TEST(String, WithRoomItsFirstPieceGoesAtOnce) {
   EXPECT_THAT(log.drain(), ElementsAre(message(287, piece(32768 - 27, true, "x"))));
 }
 
+// The replica changes a key that the source is sending it in pieces. A change that it has yet to
+// send when they begin to arrive is kept against them, however often it is changed again meanwhile;
+// one first made while they arrive gives way to them.
+TEST(String, OfAReplicaThatItHasYetToSendHoldsAgainstPiecesThatCrossIt) {
+  for (bool const isOwedBefore : {true, false}) {
+    auto const config = configFactory("isis");
+    auto const intf = config->intfConfigIs("Ethernet1");
+    Link link({.bufferBytes = 200}, {.forceDefer = true});
+    auto const mirrored = Mox::dynamicPtrCast<Config>(link.mirror(config))->intfConfig("Ethernet1");
+    if (isOwedBefore) {
+      mirrored->metricIs(Metric(20));  // owed, and so the key that follows waits too
+      mirrored->authKeyL1Is("mine");
+    }
+    intf->authKeyL1Is(repeated(1000));
+    link.source->pump();
+    Link::carry(*link.source, *link.replica);  // the first pieces
+    mirrored->authKeyL1Is("mine again");
+    link.settle();
+    EXPECT_EQ(text(intf->authKeyL1()), isOwedBefore ? "mine again" : text(repeated(1000)));
+    EXPECT_EQ(mirrored->authKeyL1(), intf->authKeyL1());
+  }
+}
+
+// While the peer resynchronises, a child that is announced again brings its full state again.
+TEST(Announcement, InResyncModeBringsTheChildsFullStateAgain) {
+  Bench log;
+  log.stateIs(Demuxer::State::established);
+  auto const config = configFactory("isis");
+  config->intfConfigIs("Ethernet1")->metricIs(Metric(20));
+  auto const adapter = log.mount(config);
+  adapter->moxInstantiateSerialize();
+  log.drain();  // the child's announcement and its first state
+  adapter->moxInstantiateSerialize();
+  EXPECT_THAT(log.drain(), Not(testing::Contains(message(264, 20U))));
+  log.writeBack(adapter, Mox::AttrId::syncMode, unsigned{StreamAdapter::syncModeResync});
+  adapter->moxInstantiateSerialize();
+  EXPECT_THAT(log.drain(), testing::Contains(message(264, 20U)));
+}
+
 TEST(Announcement, WaitsForAnEntityIdWithoutLosingItsPlace) {
   Bench log;
   auto const config = configFactory("isis");
