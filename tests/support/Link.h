@@ -5,8 +5,10 @@
 #include <array>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "framework/attrlog/Demuxer.h"
 #include "platform/LogEndpoint.h"
 
 namespace Testing {
@@ -24,6 +26,26 @@ inline Bytes outputOf(LogEndpoint& endpoint, std::size_t limit = SIZE_MAX) {
     bytes.resize(size + taken);
   }
   return bytes;
+}
+
+// Far more rounds than any test needs to settle, and few enough to fail at once.
+inline constexpr int maxRounds = 5000;
+
+// What the adapters of this thread's logs still owe: each entity, and where its next pass starts.
+inline std::string owed() {
+  std::string owed;
+  for (auto const& demuxer : Mox::globalNboAttrLogDemuxerManager().nboDemuxerIterator()) {
+    for (auto const& adapter : demuxer->reactors()) {
+      Mox::Entity const* const entity = adapter->moxNotifierEntity();
+      if (!adapter->flowOut() || !entity) continue;
+      owed += Mox::format(
+                  "\n  %s %s, from attribute %d",
+                  demuxer->side() == Mox::NboAttrLog::Demuxer::Side::first ? "source" : "replica",
+                  entity->fullName().charPtr(), adapter->flowOut()->attrId())
+                  .charPtr();
+    }
+  }
+  return owed.empty() ? " nothing, and yet the ends go on sending" : owed;
 }
 
 struct Link {
@@ -66,12 +88,12 @@ struct Link {
   // Runs both ends until they are idle. Returns how many bytes the replica has sent meanwhile.
   std::size_t settle() {
     std::size_t writtenBack = 0;
-    for (int round = 0; round < 10'000'000; ++round) {
+    for (int round = 0; round < maxRounds; ++round) {
       Step const last = step();
       writtenBack += last.writtenBack;
       if (last.isIdle) return writtenBack;
     }
-    throw std::logic_error("the two ends never become idle");
+    throw std::logic_error("the two ends never become idle; still owed:" + owed());
   }
 
   // Carries what the source has, until the replica has this much of it. Nothing goes back.
@@ -97,7 +119,7 @@ struct Link {
 // Runs the links, which share trees, until all are idle. Returns how many bytes they carried.
 inline std::size_t settle(std::span<Link* const> links) {
   std::size_t carried = 0;
-  for (int round = 0; round < 1'000'000; ++round) {
+  for (int round = 0; round < maxRounds; ++round) {
     bool isIdle = true;
     for (Link* const link : links) {
       Link::Step const last = link->step();
@@ -106,7 +128,7 @@ inline std::size_t settle(std::span<Link* const> links) {
     }
     if (isIdle) return carried;
   }
-  throw std::logic_error("the links never become idle");
+  throw std::logic_error("the links never become idle; still owed:" + owed());
 }
 
 }  // namespace Testing
