@@ -261,8 +261,9 @@ class FlowedCollectionOf final : public FlowedCollection {
         for (auto at = keys.begin(); at; ++at) keys.batch.push_back(at.member());
         std::reverse(keys.batch.begin(), keys.batch.end());
       }
+      // A child that can get no entity id suspends the flow-out, and send() answers false.
       if (Key const& key = keys.batch.back()->fwkKey(); keys[key]) {
-        if (!sendPresentState(adapter, key) || flowOut.isSuspended()) return false;
+        if (!sendPresentState(adapter, key)) return false;
         keys.remove(key);
       }
       keys.batch.pop_back();
