@@ -1,4 +1,5 @@
 #include "tests/attrlog/Bench.h"
+#include "tests/support/Link.h"
 #include "tests/support/Reactors.h"
 
 namespace Testing {
@@ -175,6 +176,22 @@ TEST_F(InboundMembers, OnlyTheMemberThatArrivedLosesItsMark) {
   EXPECT_EQ(keys(), "");
 }
 
+// A reactor that adds members in answer to a deletion may move the others about; every stale one
+// is swept all the same.
+TEST_F(InboundMembers, AnEndMarkerSweepsEveryStaleMemberWhateverReactorsAdd) {
+  auto const adder = attach<OnRedistribute>(entity, Hold::weak, [&](int key) {
+    if (entity->redistributeConfig(RouteProto{key}).proto() != RouteProto{key}) {
+      for (int added = 10; added < 60; ++added) entity->redistributeConfigIs(redistribute(added));
+    }
+  });
+  adapter->handleAttrTransaction(292, begin, 0);
+  adapter->handleAttrTransaction(292, end, 0);
+  EXPECT_EQ(entity->redistributeConfig().size(), 50U);
+  for (int const stale : {1, 2, 3}) {
+    EXPECT_FALSE(std::as_const(*entity).redistributeConfig()[RouteProto{stale}]) << stale;
+  }
+}
+
 TEST_F(InboundMembers, SyncModeOpensAndClosesTransactionsUntilTheConnectionIsEstablished) {
   auto const resync = [&] {
     log.writeBack(adapter, 135, 2U);
@@ -241,6 +258,32 @@ TEST_F(InboundChildren, AnAnswerThatFailsIsNotTakenForAnotherVrf) {
   log.beforeNewId = nullptr;
   entity->intfConfigIs("Ethernet1");
   EXPECT_THAT(log.sent(), ElementsAre(testing::StartsWith(message(259, "Ethernet1"))));
+}
+
+// The source replaces an instance with one of another VRF. A reactor of the replica answers the
+// removal of the old one by making an instance of its own and removing it again, which the replica
+// has yet to send: that answer is newer, and the source's instance is not made.
+TEST(InboundChild, GivesWayToAReactorsAnswerThatTheReplicaHasYetToSend) {
+  struct Answer : Config::Notifiee {
+    using Notifiee::onInstanceConfig;
+    void onInstanceConfig(InstanceName key) override {
+      if (notifier()->instanceConfig(key) || std::exchange(hasAnswered, true)) return;
+      notifier()->instanceConfigIs(key, "green");
+      notifier()->instanceConfigDel(key);
+    }
+    bool hasAnswered = false;
+  };
+  auto const config = configFactory("isis");
+  config->instanceConfigIs("core", "red");
+  Link link({.forceDefer = true}, {.forceDefer = true});
+  auto const mirror = Mox::dynamicPtrCast<Config>(link.mirror(config));
+  auto const answer = attach<Answer>(mirror, Hold::strong);
+  config->instanceConfigDel("core");
+  config->instanceConfigIs("core", "blue");  // which goes as one announcement
+  link.settle();
+  EXPECT_TRUE(answer->hasAnswered);
+  EXPECT_FALSE(mirror->instanceConfig("core"));
+  EXPECT_EQ(dump(*mirror), dump(*config));
 }
 
 TEST_F(InboundChildren, ABadAnnouncementMakesNothing) {

@@ -306,6 +306,30 @@ TEST_F(Walk, ReachesAChangedMemberAfterAnotherHasJoined) {
   EXPECT_THAT(step(), ElementsAre(message(292, 5, "")));
 }
 
+// A member ahead of a parked walk that only changes is sent in its turn, within the walk.
+TEST_F(Walk, SendsAMemberThatChangesAheadOfItInItsTurn) {
+  EXPECT_THAT(step(), ElementsAre("begin 292"));
+  EXPECT_THAT(step(), ElementsAre(message(292, 4, "")));
+  core->redistributeConfigIs(redistribute(3, "ahead of the walk"));
+  EXPECT_THAT(step(), ElementsAre(message(292, 2, "")));
+  EXPECT_THAT(step(), ElementsAre(message(292, 1, "")));
+  EXPECT_THAT(step(), ElementsAre(message(292, 3, "ahead of the walk"), "end 292"));
+}
+
+// Members that join a parked walk wait for its end marker, even those that change again meanwhile.
+TEST_F(Walk, LeavesWhatJoinsItToTheEndThoughItChangesAgain) {
+  EXPECT_THAT(step(), ElementsAre("begin 292"));
+  EXPECT_THAT(step(), ElementsAre(message(292, 4, "")));
+  for (int const proto : {5, 6, 7, 8, 9}) {
+    core->redistributeConfigIs(redistribute(proto));
+    core->redistributeConfigIs(redistribute(proto, "again"));
+  }
+  Lines walk;
+  for (Lines lines = step(); !lines.empty(); lines = step())
+    walk.insert(walk.end(), lines.begin(), lines.end());
+  EXPECT_THAT(idsOf(walk), testing::StartsWith("292 292 292 <end 292>"));
+}
+
 TEST_F(Walk, ABookmarkIsNeverTakenByAnotherCollection) {
   step();
   EXPECT_FALSE(adapter->moxHandleSrPrefixSegmentsSerializeColl());
