@@ -103,24 +103,19 @@ class FlowedCollectionOf final : public FlowedCollection {
     }
   }
 
-  // Reactors may change the collection meanwhile, so it is walked until a walk leaves it as it was.
+  // One walk is enough: what reactors add meanwhile is not stale, and the walk goes on behind the
+  // member that it stood on, whatever they remove.
   bool markOrSweep(EntityAdapter& adapter, Transaction type) const override {
     Mox::Ptr<E> const entity = static_cast<E*>(adapter.moxNotifierEntity());
-    Map const& members = membersOf(adapter);
     bool hasSwept = false;
-    for (std::optional<std::uint32_t> before; before != members.version();) {
-      bool const isFirstWalk = !before;
-      before = members.version();
-      // Once a reactor has ended the connection, every child would look stale.
-      for (auto at = members.begin(); at && adapter.nboAttrLogOut(); ++at) {
-        if (type == Transaction::transactionBegin) {
-          markStale(adapter, *at.member());
-        } else if (type == Transaction::transactionEnd &&
-                   isStale(adapter, *at.member(), isFirstWalk)) {
-          EntityAdapter::InboundScope const applying(adapter);
-          ((*entity).*Row::del)(at.key());
-          hasSwept = true;
-        }
+    // Once a reactor has ended the connection, every child would look stale.
+    for (auto at = membersOf(adapter).begin(); at && adapter.nboAttrLogOut(); ++at) {
+      if (type == Transaction::transactionBegin) {
+        markStale(adapter, *at.member());
+      } else if (type == Transaction::transactionEnd && isStale(adapter, *at.member())) {
+        EntityAdapter::InboundScope const applying(adapter);
+        ((*entity).*Row::del)(at.key());
+        hasSwept = true;
       }
     }
     return hasSwept;
@@ -397,8 +392,8 @@ class FlowedCollectionOf final : public FlowedCollection {
     }
   }
 
-  // A child without an adapter is stale, unless a reactor has made it in answer to the sweep.
-  static bool isStale(EntityAdapter& adapter, Member const& member, bool isFirstWalk) {
+  // A child without an adapter is stale too.
+  static bool isStale(EntityAdapter& adapter, Member const& member) {
     if (auto const* const notes = notesOf(adapter)) {
       auto const note = notes->find(member.fwkKey());
       return note != notes->end() && note->second == Note::unconfirmed &&
@@ -406,7 +401,7 @@ class FlowedCollectionOf final : public FlowedCollection {
     }
     if constexpr (holdsChildren) {
       auto const own = adapter.adapterOf(const_cast<Member&>(member));
-      return own ? own->flag(Mox::Flag::staleChild) : isFirstWalk;
+      return !own || own->flag(Mox::Flag::staleChild);
     } else {
       return member.moxMarkedForDeletion();
     }
