@@ -31,8 +31,8 @@ constexpr Mox::Mox_BitSet flags(std::initializer_list<int> positions) {
 }
 
 struct Bench : Demuxer {
-  explicit Bench(std::uint32_t bufferBytes = Out::defaultBufferBytes)
-      : Demuxer(makePtr<Out>(bufferBytes, makePtr<In>(), "peer"), Side::first) {}
+  explicit Bench(std::uint32_t bufferBytes = Out::defaultBufferBytes, Side side = Side::first)
+      : Demuxer(makePtr<Out>(bufferBytes, makePtr<In>(), "peer"), side) {}
 
   EntityId newEntityId() override {
     if (beforeNewId) beforeNewId();

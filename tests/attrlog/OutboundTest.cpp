@@ -330,6 +330,26 @@ TEST_F(Walk, LeavesWhatJoinsItToTheEndThoughItChangesAgain) {
   EXPECT_THAT(idsOf(walk), testing::StartsWith("292 292 292 <end 292>"));
 }
 
+// A replica's walk that stops for room before a member has not sent it, and does not take it for a
+// change of its own: the peer's value of that member stands, although the collection was changed
+// here.
+TEST(ReplicasWalk, ThatStopsForRoomKeepsOutNoneOfThePeersMembers) {
+  Bench log(oneMessage, Demuxer::Side::second);
+  auto const core = makePtr<InstanceConfig>("core", "red");
+  core->srPrefixSegmentsIs(segment("10.0.0.0/8"));
+  auto const adapter = log.mount(core);
+  core->srPrefixSegmentsIs(segment("11.0.0.0/8"));
+  log.sent();
+  log.createFlowOut(adapter, {}, false, 303);
+  adapter->handleAttrFlowOut(303);
+  EXPECT_THAT(log.sent(), ElementsAre("begin 303"));
+  for (PrefixSegment const& parked :
+       std::vector(core->srPrefixSegments().begin(), core->srPrefixSegments().end())) {
+    log.writeBack(adapter, 303, PrefixSegment(parked.prefix(), 9));
+  }
+  for (PrefixSegment const& member : core->srPrefixSegments()) EXPECT_EQ(member.index(), 9U);
+}
+
 TEST_F(Walk, ABookmarkIsNeverTakenByAnotherCollection) {
   step();
   EXPECT_FALSE(adapter->moxHandleSrPrefixSegmentsSerializeColl());
@@ -343,6 +363,18 @@ TEST_F(Walk, BeginsAnewWithAFullSend) {
   adapter->doThis();
   EXPECT_THAT(step(), ElementsAre("begin 292"));
   EXPECT_THAT(step(), ElementsAre(message(292, 4, "")));
+}
+
+// A host's call for a collection outside a pass goes no further than the begin marker, even for an
+// empty one: the pass sends the collection in full, and only it ends one.
+TEST(Collection, AskedForOutsideAPassIsLeftToThePass) {
+  Bench log;
+  auto const core = makePtr<InstanceConfig>("core", "red");
+  auto const adapter = log.mount(core);
+  adapter->doThis();
+  EXPECT_TRUE(adapter->moxHandleSrPrefixSegmentsSerializeColl());
+  EXPECT_THAT(log.sent(), ElementsAre("begin 303"));
+  EXPECT_THAT(idsOf(log.drain()), HasSubstr("301 <begin 303> <end 303> 304"));
 }
 
 TEST_F(Walk, CanBeSkippedByADataBit) {
