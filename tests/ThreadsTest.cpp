@@ -28,6 +28,12 @@ struct Loop {
 constexpr Loop loops[] = {
     {"NamesAnAttribute",
      [](Own& own, unsigned) { EXPECT_EQ(text(own.wrapper->attributeString(264)), "metric"); }},
+    {"WrapsABuiltinValue",
+     [](Own&, unsigned round) {
+       Mox::Ptr<Mox::MoxType const> const type = Mox::typeOf<unsigned>();
+       EXPECT_EQ(wrap(round)->as<unsigned>(), round);
+       EXPECT_EQ(text(type->name()), "U32");
+     }},
     {"FindsAnAttributeByName",
      [](Own& own, unsigned) { EXPECT_EQ(own.wrapper->attributeId("metric"), 264); }},
     {"FindsTheCollectionThatHoldsIt",
