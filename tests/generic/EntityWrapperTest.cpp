@@ -157,6 +157,12 @@ TEST(EntityWrapper, ItsTextReadsBackToThatVeryEntityWhileItLives) {
               HasSubstr("Routing::Isis::IntfConfig"));
   EXPECT_THAT(REFUSAL(RangeException, read(first + "!")), HasSubstr("junk"));
   EXPECT_NE(REFUSAL(RangeException, read("'/isis'")), accepted);
+  std::string const printed = text(first);
+  std::string const unnumbered = printed.substr(0, printed.rfind('#') + 1);
+  for (std::string const& bad :
+       {unnumbered + "'", unnumbered + "x'", printed.substr(0, printed.size() - 1) + "x'"}) {
+    EXPECT_THAT(REFUSAL(RangeException, read(String8(bad))), HasSubstr("entity reference")) << bad;
+  }
   config = nullptr;
   EXPECT_TRUE(read(first) == nullptr && read("None") == nullptr);
 }
