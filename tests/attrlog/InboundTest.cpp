@@ -248,6 +248,19 @@ TEST_F(InboundChildren, AnotherVrfReplacesTheInstanceButOnlyInAWriteBack) {
   EXPECT_TRUE(entity->instanceConfig().empty() && log.sent().empty());
 }
 
+// A reactor may take the adapter off its log while the peer's child replaces one of other
+// arguments. The new child is made all the same, and bound to nothing.
+TEST_F(InboundChildren, ReplacesAChildThoughAReactorEndsTheLogMeanwhile) {
+  log.writeBack(adapter, 258, "core", "red", peersId(1));
+  auto const unmount = attach<OnInstanceConfig>(entity, Hold::weak, [&](InstanceName const& key) {
+    if (!entity->instanceConfig(key)) adapter->doRemountSelf(nullptr);
+  });
+  log.writeBack(adapter, 258, "core", "blue", peersId(2));
+  ASSERT_TRUE(entity->instanceConfig("core"));
+  EXPECT_EQ(entity->instanceConfig("core")->vrfName(), "blue");
+  EXPECT_FALSE(log.reactor(peersId(2)));
+}
+
 TEST_F(InboundChildren, AnAnswerThatFailsIsNotTakenForAnotherVrf) {
   adapter->flagIs(Flag::muted, true);
   auto const core = entity->instanceConfigIs("core", "red");

@@ -239,6 +239,18 @@ TEST(Pass, StopsWhereTheLogIsFullAndSaysWhereToGoOn) {
   EXPECT_FALSE(adapter->flag(Flag::scheduledFlowOut) || adapter->flowOut()->hasDirtyAttributes());
 }
 
+// A key that waits for the peer's pieces is not done: where a pass stops for room right after it,
+// and nothing else is owed, the next pass starts at it again.
+TEST(Pass, StartsAgainAtAStringThatWaitsForThePeers) {
+  Bench log(oneMessage);
+  auto const intf = intfConfigFactory("Ethernet1");
+  auto const adapter = log.mount(intf);
+  log.writeBack(adapter, 289, piece(0, false, "ab"));
+  intf->authKeyL2Is("mine");
+  log.out()->nextBytesIs(Bytes(1));  // the log is full, but for the one attribute that a pass sends
+  EXPECT_EQ(adapter->handleAttrFlowOut(288), 289);
+}
+
 // A change that found the log full is left to a pass, which fills it again. Where that happens
 // after a string or a collection and nothing else is owed, the flow-out ends with the pass: no work
 // remains, and the next change goes at once.

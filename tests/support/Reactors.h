@@ -37,6 +37,14 @@ struct OnIntfConfig : Routing::Isis::Config::Notifiee {
   std::function<void(Mox::Name const&)> action;
 };
 
+struct OnInstanceConfig : Routing::Isis::Config::Notifiee {
+  explicit OnInstanceConfig(std::function<void(Routing::Isis::InstanceName const&)> act)
+      : action(std::move(act)) {}
+  using Notifiee::onInstanceConfig;
+  void onInstanceConfig(Routing::Isis::InstanceName key) override { action(key); }
+  std::function<void(Routing::Isis::InstanceName const&)> action;
+};
+
 struct OnRedistribute : Routing::Isis::InstanceConfig::Notifiee {
   explicit OnRedistribute(std::function<void(int)> act) : action(std::move(act)) {}
   using Notifiee::onRedistributeConfig;
