@@ -50,7 +50,7 @@ bool EntityAdapter::takesPeersValue(FlowedAttribute const& attribute) {
 
 void EntityAdapter::firstStateArrived(FlowedAttribute const& attribute) {
   firstState_.arrived(attribute);
-  if (firstState_.isContested() || firstState_.hasLostKey()) considerRepeat();
+  if (firstState_.isContested() || firstState_.owesRepeat()) considerRepeat();
 }
 
 // Repeating it

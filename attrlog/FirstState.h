@@ -37,7 +37,8 @@
 //               while this end's own first state is under way (EntityFlowOut::Purpose).
 //   repeating   handleAttrFlowOut (Outbound.cpp) begins one after a pass that leaves nothing owed;
 //               beginRepeat, askForRepeat and receiveRepeatMarker; sendChild (Outbound.cpp) queues
-//               no child's state in a repetition.
+//               no child's state in a repetition. oweLostChanges (Outbound.cpp) and
+//               handleAttrTransaction (Inbound.cpp) owe one for a collection whose change was lost.
 //   the pin     followsPeersPin, which StreamAdapter::clearPeersPin asks
 //               (platform/attrlog/StreamAdapter.cpp).
 //
@@ -111,11 +112,12 @@ class FirstState {
   bool isContested() const { return (changedHere_.word() & changedThere_.word()) != 0; }
 
   void doubt() { isInDoubt_ = true; }
-  // A change of a collection was lost, and its key with it.
-  void lostKey() { hasLostKey_ = true; }
-  bool hasLostKey() const { return hasLostKey_; }
+  // A collection is known to differ at the two ends, at a key that is not known: a change of it was
+  // lost for want of memory, here or at the peer.
+  void oweRepeat() { owesRepeat_ = true; }
+  bool owesRepeat() const { return owesRepeat_; }
   bool needsRepeat() const {
-    return ((isInDoubt_ && isContested()) || hasLostKey_) && !isAwaited() && !isOffered_;
+    return ((isInDoubt_ && isContested()) || owesRepeat_) && !isAwaited() && !isOffered_;
   }
   // The repetition will settle all that went before.
   void offered() {
@@ -131,7 +133,7 @@ class FirstState {
   bool isRepeat_ = false;        // the first
   bool isInDoubt_ = false;       // the second
   bool isOffered_ = false;       // the second
-  bool hasLostKey_ = false;      // the second
+  bool owesRepeat_ = false;      // the second
   std::vector<std::any> notes_;  // the first; by the collection's bit
 };
 

@@ -220,6 +220,10 @@ void EntityAdapter::handleAttrTransaction(AttributeId id, AttrTransactionType ty
     if (type == transactionEnd && firstState_.isAwaited(*attribute)) {
       if (hasSwept) doubtOtherLinks();  // a member that arrived and changed something has already
       firstStateArrived(*attribute);
+    } else if (type == transactionEnd && !isAtReplica()) {
+      // A replica that lost a change sends the collection whole, over what this end has sent since.
+      firstState_.oweRepeat();
+      considerRepeat();
     }
   }
   StreamAdapter::handleAttrTransaction(id, type, serial);

@@ -104,7 +104,7 @@ void EntityAdapter::onNotificationException(AttributeId id) {
 // A collection's key is not known any more, so the whole collection goes again, and the peer
 // deletes what did not come. Outside a first state, the peer's own changes to it may be on their
 // way, and would be overwritten or swept; so a source repeats its first state instead, which the
-// replica awaits from its ask on.
+// replica awaits from its ask on. A source that a replica's collection reaches so repeats it too.
 void EntityAdapter::oweLostChanges() {
   for (FlowedAttribute const& attribute : flowed_.attributes) {
     if (!lost_.test(attribute.bit)) continue;
@@ -115,7 +115,7 @@ void EntityAdapter::oweLostChanges() {
     } else if (isAtReplica() || flowOut->purpose() != EntityFlowOut::Purpose::changes) {
       flowOut->hasSyncedIs(attribute, false);
     } else {
-      firstState_.lostKey();
+      firstState_.oweRepeat();
     }
     lost_.reset(attribute.bit);
   }

@@ -61,8 +61,9 @@ class MOX_EXPORT LogEndpoint {
   // Writes what is owed while there is room. True while work remains: take output and call again.
   // After std::bad_alloc, call it again. A change that a setter or a reactor made, and that could
   // be neither sent nor noted as owed for want of memory, is owed from the next call on, which
-  // raises std::bad_alloc. Of a collection, a source repeats the entity's first state on that link,
-  // and a replica sends the whole collection again, as a change of each of its keys.
+  // raises std::bad_alloc. Of a collection, a source repeats the entity's first state on that link;
+  // a replica sends the whole collection again, as a change of each of its keys, and the source
+  // then repeats its first state all the same.
   bool pump();
   // Moves bytes for the peer into `bytes`, and returns their number.
   std::size_t takeOutput(std::span<std::byte> bytes);

@@ -369,6 +369,15 @@ LackOfMemoryCase const lackOfMemoryCases[] = {
        Host::change(
            [&] { world.config->instanceConfig("core")->redistributeConfigIs(redistribute(8)); });
      }},
+    {"a write-back while the source changes the same collection", Host::Retry::same, mirrored,
+     [](World& world) {
+       Host::change(
+           [&] { world.mirror()->instanceConfig("core")->redistributeConfigIs(redistribute(7)); });
+       Host::change([&] { world.mirror()->intfConfigIs("Ethernet3"); });
+       Host::change(
+           [&] { world.config->instanceConfig("core")->redistributeConfigIs(redistribute(8)); });
+       Host::change([&] { world.config->intfConfigIs("Ethernet2"); });
+     }},
     {"a chain's middle", Host::Retry::same,
      [](World& world) {
        mirrored(world);
