@@ -219,6 +219,21 @@ TEST_P(FirstState, DoesNotHideTheSourcesAnswerToAWriteBack) {
   EXPECT_EQ(intf->metric(), Metric(63));
 }
 
+// The source's host changes a value that the replica has changed while the child's first state
+// was under way, before the pass has reached it. The replica keeps its own against the first state,
+// so the child is sent again.
+TEST_P(FirstState, IsRepeatedForAChangeHereToAValueThatTheReplicaChangedMeanwhile) {
+  connect({.bufferBytes = 100});
+  link->settle();
+  auto const intf = config->intfConfigIs("Ethernet1");
+  link->carryUntil([&] { return mirror->intfConfig("Ethernet1"); });
+  mirror->intfConfig("Ethernet1")->metricIs(Metric(20));
+  carryBack();
+  intf->metricIs(Metric(30));
+  EXPECT_TRUE(endsEqual());
+  EXPECT_EQ(intf->metric(), Metric(30));
+}
+
 TEST_P(FirstState, IsNotAwaitedFromAnEndThatMadeTheSameChild) {
   link->settle();
   auto const here = config->intfConfigIs("Loopback0");
