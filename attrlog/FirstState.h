@@ -89,6 +89,7 @@ class FirstState {
 
   void arrived(FlowedAttribute const& attribute) {
     awaited_.reset(attribute.bit);
+    // Only to free them: notesOn() has none to give once the collection has arrived.
     if (!isAwaited()) notes_ = {};
   }
 
