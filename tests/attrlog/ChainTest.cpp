@@ -152,6 +152,27 @@ TEST(Chain, KeepsALeafsUnsentChangeOnceAnnouncementsHaveCrossed) {
   EXPECT_EQ(chain.a->intfConfig("Ethernet1")->metric(), Metric(30));
 }
 
+// Both ends of the link beyond have changed a value and a collection of values. A restart that
+// finds every end equal doubts nothing, so nothing is repeated there.
+TEST(Chain, ARestartThatFindsEveryEndEqualRepeatsNothingBeyond) {
+  Hosts hosts({0, 1});
+  auto const core = hosts[0].config->instanceConfigIs("core", "red");
+  for (unsigned host : {1U, 2U}) {
+    hosts.connect(host);
+    hosts.settle();
+  }
+  core->srPrefixSegmentsIs(segment("10.0.0.0/8"));
+  core->maxEcmpV4Is(1);
+  hosts.settle();
+  auto const far = hosts[2].config->instanceConfig("core");
+  far->srPrefixSegmentsIs(segment("11.0.0.0/8"));
+  far->maxEcmpV4Is(2);
+  hosts.settle();
+  hosts.connect(1);
+  EXPECT_EQ(hosts.settle()[2], 0U);
+  EXPECT_THAT(hosts.differing(), testing::IsEmpty());
+}
+
 void fill(Hosts::Host& host, unsigned interfaces) {
   for (unsigned n = 0; n < interfaces; ++n) {
     host.config->intfConfigIs(named("Ethernet", n));
