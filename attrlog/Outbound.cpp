@@ -255,6 +255,8 @@ AttributeId EntityAdapter::runPass(AttributeId id, EntityFlowOut* flowOut) {
   }
 }
 
+// The framework calls it only for a full send, on the flow-out that the new one replaces, so no
+// pass reads what it clears; a host may call it on the flow-out in use.
 void EntityAdapter::freeResyncState(Ptr<FlowOut> const& flowOut) {
   FlowedAttribute const* const attribute = flowed_.find(flowOut->attrId());
   if (!attribute) return;
