@@ -302,9 +302,9 @@ class FlowedCollectionOf final : public FlowedCollection {
   }
 
   // The child is found or made, and its adapter bound to the announced id before any reactor hears
-  // of a new one. A child that was made from other arguments is deleted first. A reactor's failure
-  // meanwhile is the host's, and is raised as it stands once the child does. Returns whether it
-  // changed something.
+  // of a new one; if binding fails, they hear of it once the message given again binds it. A child
+  // that was made from other arguments is deleted first. A reactor's failure meanwhile is the
+  // host's, and is raised as it stands once the child does. Returns whether it changed something.
   static bool receiveChild(EntityAdapter& adapter, E& entity, InboundMessage const& message) {
     Mox::NboAttrLog::In& in = *message.in;
     auto const arguments = readArguments<Item>(in);
@@ -355,20 +355,30 @@ class FlowedCollectionOf final : public FlowedCollection {
       }
       adapter.bindChild(*found);
       found->moxMarkedForDeletionIs(false);
-    } else {
+    }
+    bool const isNew = !found || adapter.unheardChild_.get() == found.get();
+    if (isNew) {
       EntityAdapter::InboundScope const applying(adapter);  // a deletion may have spent the first
       Mox::MsgChannel::DeserializingEidAnchor const announced(id, &entity);
       noting([&] {
-        Mox::Ptr<Item> const child = std::apply(
-            [&](auto const&... each) { return (entity.*Row::make)(each...); }, arguments);
-        // Its other links hear of it all the same: the message given again finds it, and binds it.
-        noting([&] { adapter.bindChild(*child); });
+        if (!found) {
+          Mox::Ptr<Item> const child = std::apply(
+              [&](auto const&... each) { return (entity.*Row::make)(each...); }, arguments);
+          try {
+            adapter.bindChild(*child);
+          } catch (...) {
+            // They wait for the message given again: this link could not record their answers.
+            adapter.unheardChild_ = child;
+            throw;
+          }
+        }
+        adapter.unheardChild_ = nullptr;
         (entity.*Row::notify)(key);
       });
     }
     adapter.channelModeIs(Mox::MsgChannel::Mode::receiving);
     raise();
-    return !found;
+    return isNew;
   }
 
   // Whether announcing these arguments finds the child rather than clashing with it.

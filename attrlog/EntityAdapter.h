@@ -153,6 +153,8 @@ class MOX_EXPORT EntityAdapter : public Mox::Entity::MoxNboAttrLogSa {
   FlowedEntity const& flowed_;
   FirstState firstState_;
   AttributeBits lost_;  // changes that could be neither sent nor noted as owed, for want of memory
+  // A peer's new child that could not be bound, and of which the reactors have yet to hear.
+  Mox::Ptr<Mox::Entity> unheardChild_;
 };
 
 }  // namespace Routing::Isis

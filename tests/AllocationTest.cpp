@@ -287,10 +287,18 @@ struct World {
     return onward ? Mox::dynamicPtrCast<Config>(onward->replica->root("isis")) : mirror();
   }
 
+  // Whether the source's host, if it answers each new interface with a metric, has its answer to
+  // the replica's.
+  bool holdsAnswer() const {
+    auto const written = config->intfConfig("Ethernet3");
+    return !welcome || (written && written->metric() == Metric(55));
+  }
+
   Link link{{}, LogEndpoint::Options{.forceDefer = true}};
   std::optional<Link> onward;
   Ptr<Config> config = configFactory("isis");
-  Ptr<OnMetric> answer;  // the replica's host answers each metric with a key
+  Ptr<OnMetric> answer;       // the replica's host answers each metric with a key
+  Ptr<OnIntfConfig> welcome;  // the source's host answers each new interface
   String8 longKey = repeated(40'000);
 };
 
@@ -352,6 +360,17 @@ LackOfMemoryCase const lackOfMemoryCases[] = {
        world.mirror()->instanceConfig("core")->redistributeConfigIs(redistribute(2));
      },
      [](World&) {}},
+    {"a write-back that the source's host answers", Host::Retry::same,
+     [](World& world) {
+       mirrored(world);
+       world.welcome = attach<OnIntfConfig>(world.config, Hold::strong,
+                                            [config = world.config.get()](Mox::Name const& key) {
+                                              if (auto const intf = config->intfConfig(key)) {
+                                                Host::change([&] { intf->metricIs(Metric(55)); });
+                                              }
+                                            });
+     },
+     [](World& world) { Host::change([&] { world.mirror()->intfConfigIs("Ethernet3"); }); }},
     {"a setter", Host::Retry::same, mirrored,
      [](World& world) {
        Host::change([&] { world.config->instanceConfigIs("edge", "blue"); });
@@ -423,7 +442,7 @@ TEST(Allocations, AHostThatDoesWhatTheDocsSayAfterALackOfMemoryEndsWithEqualTree
         host.settle();
         auto const areEqual = [&] {
           return dump(*world.mirror()) == dump(*world.config) &&
-                 dump(*world.last()) == dump(*world.config);
+                 dump(*world.last()) == dump(*world.config) && world.holdsAnswer();
         };
         bool const wereEqual = areEqual();
 
