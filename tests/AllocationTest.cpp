@@ -556,29 +556,40 @@ TEST(Allocations, ALackOfMemoryIsRaisedAfterTheInputHasEnded) {
 }
 
 // A -> B -> C. While A was cut off, C changed a metric, and A's first state on the new link changes
-// it back at B, which then doubts its link to C. Whatever allocation fails meanwhile, a host hears.
+// it back at B, which then doubts its link to C. Whatever allocation fails meanwhile, a host hears,
+// and the trees stay sound: new connections bring every end in line with A.
 TEST(Allocations, EachOneThatFailsAsAChainMeetsAgainIsReported) {
   for (long allocation = 0;; ++allocation) {
     auto const a = configFactory("isis");
     a->intfConfigIs("Ethernet1");
     std::optional<Link> ab(std::in_place);
-    Link bc;
+    std::optional<Link> bc(std::in_place);
     auto const b = ab->mirror(a);
-    auto const c = bc.mirror(b);
+    auto const c = bc->mirror(b);
     ab.reset();
     c->intfConfig("Ethernet1")->metricIs(Metric(20));
-    bc.settle();
+    bc->settle();
 
     long const failing = failingAllocation = allocations + allocation;
     bool const isReported = refusalOf<std::bad_alloc>([&] {
                               ab.emplace();
                               ab->source->rootIs(a);
                               ab->replica->rootIs(b);
-                              settle(std::array{&*ab, &bc});
+                              settle(std::array{&*ab, &*bc});
                             }) != accepted;
     failingAllocation = -1;
     if (allocations <= failing) break;
     EXPECT_TRUE(isReported) << "failing allocation " << allocation;
+
+    ab.emplace();
+    bc.emplace();
+    ab->source->rootIs(a);
+    ab->replica->rootIs(b);
+    bc->source->rootIs(b);
+    bc->replica->rootIs(c);
+    settle(std::array{&*ab, &*bc});
+    EXPECT_EQ(dump(*b), dump(*a)) << "failing allocation " << allocation;
+    EXPECT_EQ(dump(*c), dump(*a)) << "failing allocation " << allocation;
   }
 }
 
