@@ -322,10 +322,15 @@ class FlowedCollectionOf final : public FlowedCollection {
     if (!admitsChild(adapter, key, id)) return false;
     if (isRetired(adapter, id)) {
       // What was sent under that id has been skipped, so this end's child, or none, takes its
-      // place. That goes out as a change here would, and counts as one.
+      // place. That goes out as a change here would, and counts as one, lost for want of memory
+      // too: given again, the message would find the key changed here, and be dropped.
       adapter.flagIs(Mox::Flag::inboundApply, false);
       adapter.detachChild(membersOf(adapter)[key]);
-      sendPresentState(adapter, key);
+      try {
+        sendPresentState(adapter, key);
+      } catch (std::bad_alloc const&) {
+        adapter.onNotificationException(Row::id);
+      }
       return true;
     }
     std::exception_ptr failure;  // the first, of a reactor or of the change itself

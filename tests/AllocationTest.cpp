@@ -397,6 +397,11 @@ LackOfMemoryCase const lackOfMemoryCases[] = {
            [&] { world.config->instanceConfig("core")->redistributeConfigIs(redistribute(8)); });
        Host::change([&] { world.config->intfConfigIs("Ethernet2"); });
      }},
+    {"announcements of one child that cross", Host::Retry::same, mirrored,
+     [](World& world) {
+       Host::change([&] { world.config->intfConfigIs("Loopback0"); });
+       Host::change([&] { world.mirror()->intfConfigIs("Loopback0"); });
+     }},
     {"a chain's middle", Host::Retry::same,
      [](World& world) {
        mirrored(world);
@@ -447,8 +452,12 @@ TEST(Allocations, AHostThatDoesWhatTheDocsSayAfterALackOfMemoryEndsWithEqualTree
         bool const wereEqual = areEqual();
 
         world.config->intfConfigIs("Ethernet1")->metricIs(Metric(99));
+        for (auto at = world.config->intfConfig().begin(); at; ++at) {
+          (*at)->priorityIs(Priority(99));
+        }
         world.config->instanceConfigIs("core", "red")->systemIdIs(SystemId("1921.6800.1099"));
         world.mirror()->intfConfigIs("Ethernet5");
+        for (auto at = world.mirror()->intfConfig().begin(); at; ++at) (*at)->passiveIs(true);
         for (char const* name : {"core", "edge"}) {
           if (auto const instance = world.mirror()->instanceConfig(name)) {
             instance->authKeyL2Is("later");

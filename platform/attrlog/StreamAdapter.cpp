@@ -47,13 +47,16 @@ void StreamAdapter::doEntityIdIs(EntityId const& id, Demuxer* demuxer, bool isUn
   if (holder) throwRangeException("the entity id is in use");
   Ptr<StreamAdapter> const self = this;
   EntityId const ownId = hasUnifiedEntityId_ ? EntityId() : entityId_;
+  // The peer goes on sending under the id given up. Noted first, since that can lack memory, and
+  // the adapter that leaves its place in the table takes it again with no room to make.
+  if (demuxer && ownId.isSet()) demuxer->formerIds_[ownId] = id;
   if (entityId_.isSet()) leaveDemuxer();  // what was under way belongs to the old id
   entityId_ = id;
   hasUnifiedEntityId_ = isUnified;
   handleEntityIdChange();
   if (!demuxer) return;
   demuxer->adapters_.insert(self);
-  if (ownId.isSet()) demuxer->formerIds_[formerId_ = ownId] = id;
+  if (ownId.isSet()) formerId_ = ownId;
 }
 
 // The caller holds a reference.
