@@ -211,7 +211,9 @@ class FlowedCollectionOf final : public FlowedCollection {
 
   // Sends the members from the bookmark on. If it has to stop, returns the result for sendAll.
   // It never goes past a member that was not written: the end marker would delete the peer's copy.
-  // Only those that came after it began are left to the dirty keys, or it might never end.
+  // Only those that came after it began are left to the dirty keys, or it might never end. A walk
+  // that lacks memory is parked too: begun anew, it would announce its children again, and send
+  // the state of those that have sent theirs over what the peer has changed since.
   static std::optional<bool> walkMembers(EntityAdapter& adapter,
                                          Mox::Ptr<EntityFlowOut> const& flowOut) {
     using Mox::NboAttrLog::moxFlowOutBookmarkDeq;
@@ -223,14 +225,25 @@ class FlowedCollectionOf final : public FlowedCollection {
                   ? typename Map::IteratorConst(&members, moxFlowOutBookmarkDeq<Key>(flowOut))
                   : members.begin();
     auto& dirtyKeys = dirtyKeysOf(*flowOut);
+    auto const park = [&] {
+      flowOut->attrIdIs(Row::id);
+      moxFlowOutBookmarkEnq(flowOut, at.key());
+      dirtyKeys.walkedVersion = members.version();
+    };
     while (at) {
       if (auto const* const dirty = dirtyKeys[at.key()]; dirty && !dirty->value()) {
         ++at;
         continue;
       }
       // Without room the key would become dirty, and be taken for a local change.
-      bool const isSent = adapter.nboAttrLogOut()->hasSufficientBuffer() &&
-                          send(adapter, at.key(), itemOf(at)) && !flowOut->isSuspended();
+      bool isSent = false;
+      try {
+        isSent = adapter.nboAttrLogOut()->hasSufficientBuffer() &&
+                 send(adapter, at.key(), itemOf(at)) && !flowOut->isSuspended();
+      } catch (std::bad_alloc const&) {
+        park();
+        throw;
+      }
       if (isSent) {
         dirtyKeys.remove(at.key());
         ++at;
@@ -240,9 +253,7 @@ class FlowedCollectionOf final : public FlowedCollection {
         endTransaction(adapter, *flowOut);
         return dirtyKeys.empty();
       }
-      flowOut->attrIdIs(Row::id);
-      moxFlowOutBookmarkEnq(flowOut, at.key());
-      dirtyKeys.walkedVersion = members.version();
+      park();
       return false;
     }
     return std::nullopt;

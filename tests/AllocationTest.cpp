@@ -499,6 +499,33 @@ TEST(Allocations, RandomChangesThatMeetALackOfMemoryEndWithEqualTrees) {
   EXPECT_THAT(unequal, IsEmpty());
 }
 
+// The replica's host answers each new instance at once. When the source's first pass lacks memory
+// among the children, the pass that goes on sends no child's state again over the answer.
+TEST(Allocations, APassThatLacksMemoryAmongChildrenSendsNoChildsStateTwice) {
+  Lines faults;
+  for (long allocation = 0;; ++allocation) {
+    Link link;
+    auto const config = configFactory("isis");
+    for (char const* name : {"a", "b", "c"}) config->instanceConfigIs(name, "red");
+    auto const mirror = configFactory("isis");
+    auto const answer = attach<OnInstanceConfig>(
+        mirror, Hold::strong, [mirror = mirror.get()](InstanceName const& key) {
+          if (auto const instance = mirror->instanceConfig(key)) {
+            Host::change([&] { instance->systemIdIs(SystemId("1921.6800.1001")); });
+          }
+        });
+    link.replica->rootIs(mirror);
+    link.source->rootIs(config);
+    long const failing = failingAllocation = allocations + allocation;
+    Host::pump(*link.source);
+    failingAllocation = -1;
+    if (allocations <= failing) break;
+    Host{link}.settle();
+    if (dump(*mirror) != dump(*config)) faults.push_back(std::to_string(allocation));
+  }
+  EXPECT_THAT(faults, IsEmpty());
+}
+
 // Refusals that meet a lack of memory in one giveInput(), before it and after it, are raised all
 // the same, each once: by the retry, or by the call after it.
 TEST(Allocations, RefusalsAreRaisedThoughALackOfMemoryGoesFirst) {
