@@ -323,14 +323,20 @@ Ptr<EntityAdapter> EntityAdapter::announceChild(AttributeId collection, Mox::Mox
   auto adapter =
       Mox::staticPtrCast<EntityAdapter>(child.moxNboAttrLogSaIs(flags, depth, out, channel));
   if (!isNew && adapter->flag(Flag::noAnnounce)) return adapter;
-  if (!adapter->entityId().isSet()) adapter->moxOnInit();
-
-  MsgHeader header = headerFor(collection);
-  header.kindCode = MsgHeader::childAnnouncementKind;
-  writeMessage(out, header, [&] {
-    adapter->flowed_.writeArguments(child, out);
-    out << adapter->entityId();
-  });
+  bool const isFirst = !adapter->entityId().isSet();
+  try {
+    if (isFirst) adapter->moxOnInit();
+    MsgHeader header = headerFor(collection);
+    header.kindCode = MsgHeader::childAnnouncementKind;
+    writeMessage(out, header, [&] {
+      adapter->flowed_.writeArguments(child, out);
+      out << adapter->entityId();
+    });
+  } catch (std::bad_alloc const&) {
+    // Whole or not at all, as a root: the state that it has queued would go unannounced.
+    if (isFirst) child.moxNboAttrLogSaDel(out);
+    throw;
+  }
   return adapter;
 }
 

@@ -360,6 +360,10 @@ LackOfMemoryCase const lackOfMemoryCases[] = {
        world.mirror()->instanceConfig("core")->redistributeConfigIs(redistribute(2));
      },
      [](World&) {}},
+    {"a replica's new child, its first output", Host::Retry::same, mirrored,
+     [](World& world) {
+       Host::change([&] { world.mirror()->intfConfigIs("Ethernet3")->metricIs(Metric(88)); });
+     }},
     {"a write-back that the source's host answers", Host::Retry::same,
      [](World& world) {
        mirrored(world);
