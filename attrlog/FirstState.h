@@ -37,8 +37,9 @@
 //               while this end's own first state is under way (EntityFlowOut::Purpose).
 //   repeating   handleAttrFlowOut (Outbound.cpp) begins one after a pass that leaves nothing owed;
 //               beginRepeat, askForRepeat and receiveRepeatMarker; sendChild (Outbound.cpp) queues
-//               no child's state in a repetition. oweLostChanges (Outbound.cpp) and
-//               handleAttrTransaction (Inbound.cpp) owe one for a collection whose change was lost.
+//               a child's state only with its parent's first state. oweLostChanges (Outbound.cpp)
+//               and handleAttrTransaction (Inbound.cpp) owe one for a collection whose change was
+//               lost.
 //   the pin     followsPeersPin, which StreamAdapter::clearPeersPin asks
 //               (platform/attrlog/StreamAdapter.cpp).
 //

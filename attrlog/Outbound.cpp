@@ -355,11 +355,12 @@ bool EntityAdapter::sendChild(AttributeId collection, Mox::Entity& child) {
   }
   // It hands down send-enabled, which every adapter here has: a parent without it sends no child.
   doFixChildFlags(*adapter);
-  // The peer awaits no state of a child that it has announced itself, nor with a repetition.
-  bool const isRepeat =
-      entityFlowOut() && entityFlowOut()->purpose() == EntityFlowOut::Purpose::repeat;
-  bool const passSendsIt =
-      flag(Flag::scheduledFlowOut) && !adapter->hasUnifiedEntityId() && !isRepeat;
+  // A child's state goes with its parent's first state, unless the peer announced the child. With
+  // a repetition, or a collection sent whole as a change of each key, the peer has that state, and
+  // would take it for changes that cross its own.
+  bool const passSendsIt = flag(Flag::scheduledFlowOut) && !adapter->hasUnifiedEntityId() &&
+                           entityFlowOut() &&
+                           entityFlowOut()->purpose() == EntityFlowOut::Purpose::firstState;
   if (syncMode() == syncModeResync || passSendsIt) adapter->doThis();
   return true;
 }

@@ -401,6 +401,17 @@ LackOfMemoryCase const lackOfMemoryCases[] = {
            [&] { world.config->instanceConfig("core")->redistributeConfigIs(redistribute(8)); });
        Host::change([&] { world.config->intfConfigIs("Ethernet2"); });
      }},
+    {"a write-back of a child while the source changes one that the replica made",
+     Host::Retry::same,
+     [](World& world) {
+       mirrored(world);
+       world.mirror()->intfConfigIs("Ethernet3");
+       Host{world.link}.settle();
+     },
+     [](World& world) {
+       Host::change([&] { world.mirror()->intfConfigIs("Ethernet4"); });
+       Host::change([&] { world.config->intfConfig("Ethernet3")->metricIs(Metric(77)); });
+     }},
     {"announcements of one child that cross", Host::Retry::same, mirrored,
      [](World& world) {
        Host::change([&] { world.config->intfConfigIs("Loopback0"); });
