@@ -101,10 +101,12 @@ void EntityAdapter::onNotificationException(AttributeId id) {
   onNotificationException();
 }
 
-// A collection's key is not known any more, so the whole collection goes again, and the peer
-// deletes what did not come. Outside a first state, the peer's own changes to it may be on their
-// way, and would be overwritten or swept; so a source repeats its first state instead, which the
-// replica awaits from its ask on. A source that a replica's collection reaches so repeats it too.
+// A collection's key is not known any more. A replica sends the whole collection again, and the
+// source deletes what did not come; a walk parked in it begins anew, for it may have passed the
+// key. The source's own changes to it may be on their way, and would be overwritten or swept, so
+// the source then repeats its first state all the same. A source that lost a key repeats its first
+// state, which the replica awaits from its ask on: even in a first state, whose walk may have
+// passed the key, and whose members sent again would cross what the replica has changed since.
 void EntityAdapter::oweLostChanges() {
   for (FlowedAttribute const& attribute : flowed_.attributes) {
     if (!lost_.test(attribute.bit)) continue;
@@ -112,8 +114,9 @@ void EntityAdapter::oweLostChanges() {
     if (!flowOut) return;
     if (!attribute.collection) {
       flowOut->isDirtyIs(attribute, true);
-    } else if (isAtReplica() || flowOut->purpose() != EntityFlowOut::Purpose::changes) {
+    } else if (isAtReplica()) {
       flowOut->hasSyncedIs(attribute, false);
+      if (flowOut->attrId() == attribute.id) flowOut->bookmarkIs({});
     } else {
       firstState_.oweRepeat();
     }

@@ -541,6 +541,59 @@ TEST(Allocations, APassThatLacksMemoryAmongChildrenSendsNoChildsStateTwice) {
   EXPECT_THAT(faults, IsEmpty());
 }
 
+// A first state has parked in a collection when its host adds members to it, and one of the changes
+// lacks memory. Each new member arrives all the same, wherever it lies in the walk.
+struct ParkedWalk {
+  char const* name;
+  bool isAtReplica;  // whose first state it is; the replica's tree is mirrored before
+  void (*add)(Config& tree, int member);
+  unsigned (*count)(Config const& tree);
+};
+
+ParkedWalk const parkedWalks[] = {
+    {"a source's interfaces", false,
+     [](Config& tree, int member) {
+       tree.intfConfigIs(Mox::Name(("Ethernet" + std::to_string(member)).c_str()));
+     },
+     [](Config const& tree) { return tree.intfConfig().size(); }},
+    {"the redistribution of an instance that a replica has made", true,
+     [](Config& tree, int member) {
+       tree.instanceConfigIs("edge", "blue")->redistributeConfigIs(redistribute(member));
+     },
+     [](Config const& tree) {
+       auto const edge = tree.instanceConfig("edge");
+       return edge ? edge->redistributeConfig().size() : 0U;
+     }},
+};
+
+TEST(Allocations, MembersAddedWhileAWalkIsParkedArriveThoughAChangeWasLost) {
+  for (ParkedWalk const& walk : parkedWalks) {
+    Lines faults;
+    for (long allocation = 0;; ++allocation) {
+      LogEndpoint::Options const small{.bufferBytes = 300};
+      Link link(walk.isAtReplica ? LogEndpoint::Options{} : small,
+                walk.isAtReplica ? small : LogEndpoint::Options{});
+      auto const config = configFactory("isis");
+      Ptr<Config> const mirror = walk.isAtReplica ? link.mirror(config) : configFactory("isis");
+      Config& walking = walk.isAtReplica ? *mirror : *config;
+      for (int member = 1; member <= 8; ++member) walk.add(walking, member);
+      if (!walk.isAtReplica) {
+        link.replica->rootIs(mirror);
+        link.source->rootIs(config);
+      }
+      while (walk.count(walk.isAtReplica ? *config : *mirror) < 2) link.step();
+      long const failing = failingAllocation = allocations + allocation;
+      for (int member = 11; member <= 14; ++member)
+        Host::change([&] { walk.add(walking, member); });
+      failingAllocation = -1;
+      if (allocations <= failing) break;
+      Host{link}.settle();
+      if (dump(*mirror) != dump(*config)) faults.push_back(std::to_string(allocation));
+    }
+    EXPECT_THAT(faults, IsEmpty()) << walk.name;
+  }
+}
+
 // Refusals that meet a lack of memory in one giveInput(), before it and after it, are raised all
 // the same, each once: by the retry, or by the call after it.
 TEST(Allocations, RefusalsAreRaisedThoughALackOfMemoryGoesFirst) {
