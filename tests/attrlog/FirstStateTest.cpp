@@ -20,6 +20,12 @@ struct FirstState : testing::TestWithParam<bool> {
     link->replica->pump();
     Link::carry(*link->replica, *link->source);
   }
+  // The source sends all that it has, and nothing goes back.
+  void carryDown() {
+    do {
+      link->source->pump();
+    } while (Link::carry(*link->source, *link->replica) > 0);
+  }
   // Each end sends all that it has before it hears what the other has sent.
   void exchange() {
     link->source->pump();
@@ -232,6 +238,26 @@ TEST_P(FirstState, IsRepeatedForAChangeHereToAValueThatTheReplicaChangedMeanwhil
   intf->metricIs(Metric(30));
   EXPECT_TRUE(endsEqual());
   EXPECT_EQ(intf->metric(), Metric(30));
+}
+
+// The replica has yet to send a new member when the source offers to repeat. The member is not in
+// the repetition, and the end marker does not sweep it.
+TEST_P(FirstState, ThatIsRepeatedKeepsAMemberThatTheReplicaHasYetToSend) {
+  connect({.bufferBytes = 100});
+  link->settle();
+  auto const core = config->instanceConfigIs("core", "red");
+  link->carryUntil([&] { return mirror->instanceConfig("core"); });
+  auto const mirrored = mirror->instanceConfig("core");
+  mirrored->maxEcmpV4Is(2);
+  carryBack();
+  core->maxEcmpV4Is(3);
+  mirrored->srPrefixSegmentsIs(segment("10.0.0.0/8"));
+  carryDown();                                 // to the offer
+  Link::carry(*link->replica, *link->source);  // the ask
+  carryDown();                                 // the repetition, before the replica's pump
+  EXPECT_TRUE(endsEqual());
+  EXPECT_EQ(core->maxEcmpV4(), 3U);
+  EXPECT_EQ(core->srPrefixSegments().size(), 1U);
 }
 
 TEST_P(FirstState, IsNotAwaitedFromAnEndThatMadeTheSameChild) {
