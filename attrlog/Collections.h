@@ -235,11 +235,12 @@ class FlowedCollectionOf final : public FlowedCollection {
         ++at;
         continue;
       }
-      // Without room the key would become dirty, and be taken for a local change.
+      // Without room the key would become dirty, and be taken for a local change. A child that can
+      // get no entity id suspends the flow-out, and send() answers false.
       bool isSent = false;
       try {
-        isSent = adapter.nboAttrLogOut()->hasSufficientBuffer() &&
-                 send(adapter, at.key(), itemOf(at)) && !flowOut->isSuspended();
+        isSent =
+            adapter.nboAttrLogOut()->hasSufficientBuffer() && send(adapter, at.key(), itemOf(at));
       } catch (std::bad_alloc const&) {
         park();
         throw;
