@@ -330,6 +330,20 @@ TEST_P(FirstState, IsNotRepeatedLongAfterAnnouncementsHaveCrossed) {
   EXPECT_EQ(dump(*mirror), dump(*config));
 }
 
+// The source takes the replica's new instance, and then makes it anew, which a pass announces under
+// a new id. The replica finds its own instance under that id, but no announcements crossed, and it
+// asks for nothing.
+TEST_P(FirstState, IsNotAskedForByAReplicaWhoseChildTheSourceHasMadeAnew) {
+  connect({.forceDefer = true});
+  link->settle();
+  mirror->instanceConfigIs("core", "red");
+  carryBack();
+  config->instanceConfigDel("core");
+  config->instanceConfigIs("core", "red")->maxEcmpV4Is(2);
+  EXPECT_EQ(link->settle(), 0U);
+  EXPECT_EQ(dump(*mirror), dump(*config));
+}
+
 // Each end takes the other's announcement for the first state of its own. The source sees that
 // they have crossed, and its tree is repeated to the replica, which then announces the child anew.
 // Until then each end sends under the id that the other gave.
