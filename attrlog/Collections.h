@@ -334,8 +334,9 @@ class FlowedCollectionOf final : public FlowedCollection {
     if (!admitsChild(adapter, key, id)) return false;
     if (isRetired(adapter, id)) {
       // What was sent under that id has been skipped, so this end's child, or none, takes its
-      // place. That goes out as a change here would, and counts as one, lost for want of memory
-      // too: given again, the message would find the key changed here, and be dropped.
+      // place. That goes out as a change here would, lost for want of memory too: given again, the
+      // message would find the key changed here, and be dropped. Nothing here has changed, so the
+      // other links have nothing of it to doubt.
       adapter.flagIs(Mox::Flag::inboundApply, false);
       adapter.detachChild(membersOf(adapter)[key]);
       try {
@@ -343,7 +344,7 @@ class FlowedCollectionOf final : public FlowedCollection {
       } catch (std::bad_alloc const&) {
         adapter.onNotificationException(Row::id);
       }
-      return true;
+      return false;
     }
     std::exception_ptr failure;  // the first, of a reactor or of the change itself
     auto const noting = [&](auto change) {
