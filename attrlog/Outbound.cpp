@@ -135,7 +135,7 @@ void EntityAdapter::sendValue(FlowedAttribute const& value) {
   header.variableSize = value.fixedSize == 0 ? 1 : 0;
   header.fixedSize = value.fixedSize;
   writeMessage(out, header, [&] { value.write(*moxNotifierEntity(), out); });
-  if (entityFlowOut() && notesChanges()) entityFlowOut()->isDirtyIs(value, false);
+  if (EntityFlowOut* const flowOut = entityFlowOut()) flowOut->isDirtyIs(value, false);
 }
 
 // Strings
