@@ -273,6 +273,12 @@ TEST(Endpoint, FailuresOfOneCallAreRaisedAsTheGravestWithTheIdsOfAll) {
        typeid(Mox::Exception),
        {},
        "the host's\nthe host's, too"},
+      {"a failure of another type, then one of no standard type",
+       false,
+       failingAtMetrics(std::runtime_error("the host's"), 7),
+       typeid(Mox::Exception),
+       {},
+       "the host's\nan exception of unknown type"},
       {"a refusal after the input has ended",
        true,
        [&](Mirrored& m) {
