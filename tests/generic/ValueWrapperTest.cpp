@@ -118,6 +118,7 @@ TEST(ValueWrapper, RefusesInOrder) {
   Wrapped const yes = wrap(true);
   expectAllRefused({
       {wrap(Metric(), true), 99, 129, yes, {}, constRefusal},
+      {wrap(5U, true), 99, 129, yes, {}, constRefusal},
       {metric, 2, 77, yes, {}, "no index allowed: value"},
       {metric, 2, 128, {}, wrap(5U), "operation 128 not supported: value"},
       {metric, 3, 1, {}, {}, "operation 1 not supported: isisMetricMin"},
