@@ -541,6 +541,48 @@ TEST(Allocations, APassThatLacksMemoryAmongChildrenSendsNoChildsStateTwice) {
   EXPECT_THAT(faults, IsEmpty());
 }
 
+// A setter's change that its adapter could not note is owed again by the next pump(), which can
+// lack memory for that too, time after time. Each such pump() says so: a host that pumps only while
+// it is told to, or raises std::bad_alloc, sends the change.
+TEST(Allocations, EachPumpThatLacksMemoryToOweALostChangeAgainRaisesIt) {
+  Lines faults;
+  long lostChanges = 0;
+  bool isSwept = false;
+  for (long inSetter = 0; !isSwept; ++inSetter) {
+    for (long inPump = 0;; ++inPump) {
+      Link link{LogEndpoint::Options{.forceDefer = true}};
+      auto const config = configFactory("isis");
+      auto const intf = config->intfConfigIs("Ethernet1");
+      link.source->rootIs(config);
+      link.settle();
+      long const failing = failingAllocation = allocations + inSetter;
+      bool const setterRaised = Host::lacksMemory([&] { intf->metricIs(Metric(77)); });
+      failingAllocation = -1;
+      isSwept = allocations <= failing;
+      if (isSwept || setterRaised) break;
+      lostChanges += inPump == 0 ? 1 : 0;
+
+      long reached = 0;  // pumps that reached the failing allocation
+      for (int pumps = 0;; ++pumps) {
+        long const inThisPump = failingAllocation = pumps < 2 ? allocations + inPump : -1;
+        bool workRemains = false;
+        bool const raised = Host::lacksMemory([&] { workRemains = link.source->pump(); });
+        failingAllocation = -1;
+        reached += pumps < 2 && allocations > inThisPump ? 1 : 0;
+        if (!raised && !workRemains) break;
+      }
+      link.replica->giveInput(outputOf(*link.source));
+      auto const mirror = Mox::dynamicPtrCast<Config>(link.replica->root("isis"));
+      if (mirror->intfConfig("Ethernet1")->metric() != Metric(77)) {
+        faults.push_back(std::to_string(inSetter) + " and " + std::to_string(inPump));
+      }
+      if (reached == 0) break;
+    }
+  }
+  EXPECT_THAT(faults, IsEmpty());
+  EXPECT_GT(lostChanges, 0);
+}
+
 // A first state has parked in a collection when its host adds members to it, and one of the changes
 // lacks memory. Each new member arrives all the same, wherever it lies in the walk.
 struct ParkedWalk {
