@@ -391,6 +391,34 @@ TEST_P(FirstState, ThatIsPassedOnDoesNotOverwriteALeafsChange) {
   }
 }
 
+// The middle changes a string while its first state arrives again, and keeps its own. Nothing else
+// of the interface has changed, so the leaf's later change of the string contests nothing.
+TEST_P(FirstState, ThatFindsAStringChangedHereLeavesTheOtherLinksInNoDoubt) {
+  auto const before = config->intfConfigIs("Ethernet0");
+  auto const intf = config->intfConfigIs("Ethernet1");
+  link->settle();
+  Link onward({}, {.forceDefer = GetParam()});
+  Ptr<Config> const leaf = onward.mirror(mirror);
+
+  link.reset();
+  before->metricIs(Metric(30));
+  intf->authKeyL1Is(repeated(1000));
+  connect({.bufferBytes = 200});
+  link->carryUntil([&] { return mirror->intfConfig("Ethernet0")->metric() == Metric(30); });
+  mirror->intfConfig("Ethernet1")->authKeyL1Is("middle");
+  settle(std::array{&*link, &onward});
+  ASSERT_EQ(leaf->intfConfig("Ethernet1")->authKeyL1(), "middle");
+
+  leaf->intfConfig("Ethernet1")->authKeyL1Is("leaf");
+  onward.replica->pump();
+  Link::carry(*onward.replica, *onward.source);
+  onward.source->pump();
+  EXPECT_THAT(linesOf(outputOf(*onward.source)), Not(testing::Contains("abort 0")));
+  settle(std::array{&*link, &onward});
+  EXPECT_THAT((Lines{dump(*config), dump(*mirror)}), testing::Each(dump(*leaf)));
+  EXPECT_EQ(intf->authKeyL1(), "leaf");
+}
+
 INSTANTIATE_TEST_SUITE_P(Deferred, FirstState, testing::Bool());
 
 }  // namespace
