@@ -686,6 +686,25 @@ TEST(Endpoint, EveryPinOfThePeerGoesWithItAndTheHostsStay) {
   m.mirroredIntf->isNondestructingIs(false);
 }
 
+// The leaf's pin reaches the source through the middle, which passes it on as its own change. Once
+// the leaf's link has closed, the middle takes the pin back at both.
+TEST(Endpoint, APinFromTheLeafGoesWithItsLinkAtEveryEnd) {
+  Mirrored m;
+  Link onward;
+  auto const farEnd = onward.mirror(m.mirror);
+  Ptr<IntfConfig> const leafs = farEnd->intfConfig("Ethernet1");
+  leafs->isNondestructingIs(true);
+  settle(std::array{&m.link, &onward});
+  ASSERT_TRUE(m.mirroredIntf->isNondestructing() && m.intf->isNondestructing());
+
+  onward.replica.reset();
+  onward.source.reset();
+  m.link.settle();
+  EXPECT_FALSE(m.mirroredIntf->isNondestructing() || m.intf->isNondestructing());
+  EXPECT_TRUE(leafs->isNondestructing());
+  leafs->isNondestructingIs(false);
+}
+
 TEST(Endpoint, ItsOwnErrorTextsClipTheNamesTheyQuote) {
   Mirrored m({}, {.readOnly = true});
   Name const name = repeated(100'000);
