@@ -259,8 +259,10 @@ TEST(Simulation, EndsIdleWithEqualTrees) {
   unsigned count = 64;
   // Beyond those, the seeds that alone reach a mechanism: 2098 has an announcement passed over,
   // and the peer announces the same id again, so the id must have been retired; 94 has a replica
-  // keep a value that it has yet to send, against a first state that was passed on.
-  std::vector<unsigned> seeds = {2098, 94};
+  // keep a value that it has yet to send, against a first state that was passed on; 4830 has a
+  // replica hear the source's offer while it awaits the repetition that it has asked for; 2053 has
+  // a source come into doubt again before the replica has asked for the repetition that it offered.
+  std::vector<unsigned> seeds = {2098, 94, 4830, 2053};
   if (char const* const given = std::getenv("ISIS_SEEDS")) {
     ASSERT_EQ(std::sscanf(given, "%u,%u", &first, &count), 2);
     seeds.clear();
