@@ -3,6 +3,7 @@
 
 #include "tests/support/Hosts.h"
 #include "tests/support/Messages.h"
+#include "tests/support/Reactors.h"
 #include "tests/support/Trees.h"
 
 namespace Testing {
@@ -150,6 +151,51 @@ TEST(Chain, KeepsALeafsUnsentChangeOnceAnnouncementsHaveCrossed) {
   chain.settle();
   EXPECT_TRUE(chain.endsEqual());
   EXPECT_EQ(chain.a->intfConfig("Ethernet1")->metric(), Metric(30));
+}
+
+// The middle's reactor brings its own instance back in place of the one that the source's first
+// state brings. That has changed the middle, and both ends of the link beyond have added instances,
+// so the tree is repeated there.
+TEST(Chain, ARestartWhoseChildAReactorReplacesAtTheMiddleIsRepeatedBeyond) {
+  struct Keeper : Config::Notifiee {
+    using Notifiee::onInstanceConfig;
+    void onInstanceConfig(InstanceName key) override {
+      if (key == "core") notifier()->instanceConfigIs(key, "blue");
+    }
+  };
+  Hosts hosts({0, 1});
+  for (unsigned host : {1U, 2U}) {
+    hosts.connect(host);
+    hosts.settle();
+  }
+  hosts[0].config->instanceConfigIs("a", "red");
+  hosts.settle();
+  hosts[2].config->instanceConfigIs("c", "red");
+  hosts.settle();
+  hosts.cut(1);
+  hosts[0].config->instanceConfigIs("core", "red");
+  hosts[1].config->instanceConfigIs("core", "blue");
+  hosts.settle();
+  auto const keeper = attach<Keeper>(hosts[1].config, Hold::strong);
+  hosts.connect(1);
+  Lines beyond;
+  for (bool isIdle = false; !isIdle;) {
+    isIdle = true;
+    for (unsigned const host : {1U, 2U}) {
+      Link& link = *hosts[host].upstream;
+      bool const sourceWorks = link.source->pump();
+      bool const replicaWorks = link.replica->pump();
+      Bytes const there = outputOf(*link.source);
+      Bytes const back = outputOf(*link.replica);
+      if (host == 2) std::ranges::copy(linesOf(there), std::back_inserter(beyond));
+      link.replica->giveInput(there);
+      link.source->giveInput(back);
+      isIdle &= !sourceWorks && !replicaWorks && there.empty() && back.empty();
+    }
+  }
+  EXPECT_THAT(beyond, testing::Contains("abort 0"));
+  EXPECT_THAT(hosts.differing(), testing::IsEmpty());
+  EXPECT_EQ(hosts[0].config->instanceConfig("core")->vrfName(), "blue");
 }
 
 // Both ends of the link beyond have changed a value and a collection of values. A restart that
