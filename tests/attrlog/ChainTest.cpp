@@ -153,6 +153,67 @@ TEST(Chain, KeepsALeafsUnsentChangeOnceAnnouncementsHaveCrossed) {
   EXPECT_EQ(chain.a->intfConfig("Ethernet1")->metric(), Metric(30));
 }
 
+// Runs every link of the chain until all are idle. Returns what the source of the host's link has
+// sent meanwhile.
+Lines settleHearing(Hosts& hosts, unsigned host) {
+  Lines heard;
+  for (bool isIdle = false; !isIdle;) {
+    isIdle = true;
+    for (unsigned each = 1; each < hosts.hosts.size(); ++each) {
+      Link& link = *hosts[each].upstream;
+      bool const sourceWorks = link.source->pump();
+      bool const replicaWorks = link.replica->pump();
+      Bytes const there = outputOf(*link.source);
+      Bytes const back = outputOf(*link.replica);
+      if (each == host) std::ranges::copy(linesOf(there), std::back_inserter(heard));
+      link.replica->giveInput(there);
+      link.source->giveInput(back);
+      isIdle &= !sourceWorks && !replicaWorks && there.empty() && back.empty();
+    }
+  }
+  return heard;
+}
+
+// While the middle awaits a repetition of the tree, the source deletes an interface that the middle
+// has deleted too. That finds nothing to delete, so the link beyond, whose ends have both added
+// interfaces since it was last repeated, is not repeated again.
+TEST(Chain, ADeletionThatFindsNothingInARepetitionRepeatsNothingBeyond) {
+  Hosts hosts({0, 1});
+  hosts[0].config->intfConfigIs("x");
+  for (unsigned host : {1U, 2U}) {
+    hosts.connect(host);
+    hosts.settle();
+  }
+  hosts[0].config->intfConfigIs("a");
+  hosts.settle();
+  hosts[2].config->intfConfigIs("c");
+  hosts.settle();
+  // Announcements of one interface cross, so the source offers to repeat the tree. The middle asks,
+  // and hearing the offer puts the link beyond in doubt, where it is repeated at once.
+  Link& ab = *hosts[1].upstream;
+  Link& bc = *hosts[2].upstream;
+  hosts[0].config->intfConfigIs("Loopback0");
+  hosts[1].config->intfConfigIs("Loopback0");
+  ab.source->pump();
+  ab.replica->pump();
+  Bytes const announcement = outputOf(*ab.source);
+  ab.source->giveInput(outputOf(*ab.replica));
+  ab.replica->giveInput(announcement);
+  hosts[1].config->intfConfigDel("x");
+  ab.source->pump();
+  ab.replica->giveInput(outputOf(*ab.source));
+  bc.settle();
+
+  hosts[2].config->intfConfigIs("c2");
+  bc.settle();
+  hosts[1].config->intfConfigIs("b2");
+  bc.settle();
+  hosts[0].config->intfConfigDel("x");
+  ab.replica->giveInput(outputOf(*ab.source));
+  EXPECT_THAT(settleHearing(hosts, 2), Not(testing::Contains("abort 0")));
+  EXPECT_THAT(hosts.differing(), testing::IsEmpty());
+}
+
 // The middle's reactor brings its own instance back in place of the one that the source's first
 // state brings. That has changed the middle, and both ends of the link beyond have added instances,
 // so the tree is repeated there.
@@ -178,22 +239,7 @@ TEST(Chain, ARestartWhoseChildAReactorReplacesAtTheMiddleIsRepeatedBeyond) {
   hosts.settle();
   auto const keeper = attach<Keeper>(hosts[1].config, Hold::strong);
   hosts.connect(1);
-  Lines beyond;
-  for (bool isIdle = false; !isIdle;) {
-    isIdle = true;
-    for (unsigned const host : {1U, 2U}) {
-      Link& link = *hosts[host].upstream;
-      bool const sourceWorks = link.source->pump();
-      bool const replicaWorks = link.replica->pump();
-      Bytes const there = outputOf(*link.source);
-      Bytes const back = outputOf(*link.replica);
-      if (host == 2) std::ranges::copy(linesOf(there), std::back_inserter(beyond));
-      link.replica->giveInput(there);
-      link.source->giveInput(back);
-      isIdle &= !sourceWorks && !replicaWorks && there.empty() && back.empty();
-    }
-  }
-  EXPECT_THAT(beyond, testing::Contains("abort 0"));
+  EXPECT_THAT(settleHearing(hosts, 2), testing::Contains("abort 0"));
   EXPECT_THAT(hosts.differing(), testing::IsEmpty());
   EXPECT_EQ(hosts[0].config->instanceConfig("core")->vrfName(), "blue");
 }
