@@ -1,4 +1,5 @@
 // What a change costs along a chain of endpoints A → B → C.
+#include <functional>
 #include <map>
 
 #include "tests/support/Hosts.h"
@@ -153,10 +154,14 @@ TEST(Chain, KeepsALeafsUnsentChangeOnceAnnouncementsHaveCrossed) {
   EXPECT_EQ(chain.a->intfConfig("Ethernet1")->metric(), Metric(30));
 }
 
-// Runs every link of the chain until all are idle. Returns what the source of the host's link has
-// sent meanwhile.
-Lines settleHearing(Hosts& hosts, unsigned host) {
-  Lines heard;
+// What the two ends of one link have sent.
+struct Heard {
+  Lines fromSource, fromReplica;
+};
+
+// Runs every link of the chain until all are idle, and hears the link to this host meanwhile.
+Heard settleHearing(Hosts& hosts, unsigned host) {
+  Heard heard;
   for (bool isIdle = false; !isIdle;) {
     isIdle = true;
     for (unsigned each = 1; each < hosts.hosts.size(); ++each) {
@@ -165,7 +170,10 @@ Lines settleHearing(Hosts& hosts, unsigned host) {
       bool const replicaWorks = link.replica->pump();
       Bytes const there = outputOf(*link.source);
       Bytes const back = outputOf(*link.replica);
-      if (each == host) std::ranges::copy(linesOf(there), std::back_inserter(heard));
+      if (each == host) {
+        std::ranges::copy(linesOf(there), std::back_inserter(heard.fromSource));
+        std::ranges::copy(linesOf(back), std::back_inserter(heard.fromReplica));
+      }
       link.replica->giveInput(there);
       link.source->giveInput(back);
       isIdle &= !sourceWorks && !replicaWorks && there.empty() && back.empty();
@@ -174,24 +182,16 @@ Lines settleHearing(Hosts& hosts, unsigned host) {
   return heard;
 }
 
-// While the middle awaits a repetition of the tree, the source deletes an interface that the middle
-// has deleted too. That finds nothing to delete, so the link beyond, whose ends have both added
-// interfaces since it was last repeated, is not repeated again.
-TEST(Chain, ADeletionThatFindsNothingInARepetitionRepeatsNothingBeyond) {
-  Hosts hosts({0, 1});
-  hosts[0].config->intfConfigIs("x");
-  for (unsigned host : {1U, 2U}) {
-    hosts.connect(host);
-    hosts.settle();
-  }
-  hosts[0].config->intfConfigIs("a");
+// Hosts 0 → 1 → 2, whose links are idle. Both ends of the link beyond add an instance. The source
+// and the middle announce one interface at once, so the source offers to repeat the tree, and the
+// middle asks, which it has yet to carry up. Hearing the offer has put the link beyond in doubt,
+// where the tree is repeated at once.
+void offerARepetitionToTheMiddle(Hosts& hosts, std::function<void()> const& meanwhile) {
+  hosts[0].config->instanceConfigIs("a", "red");
   hosts.settle();
-  hosts[2].config->intfConfigIs("c");
+  hosts[2].config->instanceConfigIs("c", "red");
   hosts.settle();
-  // Announcements of one interface cross, so the source offers to repeat the tree. The middle asks,
-  // and hearing the offer puts the link beyond in doubt, where it is repeated at once.
   Link& ab = *hosts[1].upstream;
-  Link& bc = *hosts[2].upstream;
   hosts[0].config->intfConfigIs("Loopback0");
   hosts[1].config->intfConfigIs("Loopback0");
   ab.source->pump();
@@ -199,18 +199,57 @@ TEST(Chain, ADeletionThatFindsNothingInARepetitionRepeatsNothingBeyond) {
   Bytes const announcement = outputOf(*ab.source);
   ab.source->giveInput(outputOf(*ab.replica));
   ab.replica->giveInput(announcement);
-  hosts[1].config->intfConfigDel("x");
-  ab.source->pump();
-  ab.replica->giveInput(outputOf(*ab.source));
-  bc.settle();
+  meanwhile();
+  do {
+    ab.source->pump();
+  } while (Link::carry(*ab.source, *ab.replica) > 0);
+  hosts[2].upstream->settle();
+}
 
+// The source and the middle delete an interface at once, while the middle awaits the repetition.
+// The source's deletion finds nothing to delete, so the link beyond, whose ends have both added
+// interfaces since it was repeated, is not repeated again.
+TEST(Chain, ADeletionThatFindsNothingInARepetitionRepeatsNothingBeyond) {
+  Hosts hosts({0, 1});
+  hosts[0].config->intfConfigIs("x");
+  for (unsigned host : {1U, 2U}) {
+    hosts.connect(host);
+    hosts.settle();
+  }
+  offerARepetitionToTheMiddle(hosts, [&] { hosts[1].config->intfConfigDel("x"); });
+  Link& bc = *hosts[2].upstream;
   hosts[2].config->intfConfigIs("c2");
   bc.settle();
   hosts[1].config->intfConfigIs("b2");
   bc.settle();
   hosts[0].config->intfConfigDel("x");
-  ab.replica->giveInput(outputOf(*ab.source));
-  EXPECT_THAT(settleHearing(hosts, 2), Not(testing::Contains("abort 0")));
+  hosts[1].upstream->replica->giveInput(outputOf(*hosts[1].upstream->source));
+  EXPECT_THAT(settleHearing(hosts, 2).fromSource, Not(testing::Contains("abort 0")));
+  EXPECT_THAT(hosts.differing(), testing::IsEmpty());
+}
+
+// The repetition takes several passes, and the link beyond has put the middle in doubt again. The
+// source and the middle add an instance meanwhile, which the source sends once the instances are
+// through. Nothing arrives after the interfaces, and the middle asks again as soon as they have.
+TEST(Chain, AMiddleInDoubtAsksAgainOnceARepetitionHasArrived) {
+  Hosts hosts({0, 1});
+  for (unsigned n = 0; n < 10; ++n) {
+    hosts[0].config->intfConfigIs(named("Ethernet", n));
+    hosts[0].config->instanceConfigIs(InstanceName(named("i", n)), "red");
+  }
+  hosts.connect(1, {.bufferBytes = 300});
+  hosts.settle();
+  hosts.connect(2);
+  hosts.settle();
+  offerARepetitionToTheMiddle(hosts, [] {});
+  Link& ab = *hosts[1].upstream;
+  ab.replica->pump();
+  Link::carry(*ab.replica, *ab.source);  // the ask
+  ab.source->pump();
+  Link::carry(*ab.source, *ab.replica);  // the repetition's first pass
+  hosts[0].config->instanceConfigIs("a2", "red");
+  hosts[1].config->instanceConfigIs("b", "red");
+  EXPECT_THAT(settleHearing(hosts, 1).fromReplica, testing::Contains("abort 0"));
   EXPECT_THAT(hosts.differing(), testing::IsEmpty());
 }
 
@@ -239,7 +278,7 @@ TEST(Chain, ARestartWhoseChildAReactorReplacesAtTheMiddleIsRepeatedBeyond) {
   hosts.settle();
   auto const keeper = attach<Keeper>(hosts[1].config, Hold::strong);
   hosts.connect(1);
-  EXPECT_THAT(settleHearing(hosts, 2), testing::Contains("abort 0"));
+  EXPECT_THAT(settleHearing(hosts, 2).fromSource, testing::Contains("abort 0"));
   EXPECT_THAT(hosts.differing(), testing::IsEmpty());
   EXPECT_EQ(hosts[0].config->instanceConfig("core")->vrfName(), "blue");
 }
