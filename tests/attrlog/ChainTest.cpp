@@ -283,6 +283,42 @@ TEST(Chain, ARestartWhoseChildAReactorReplacesAtTheMiddleIsRepeatedBeyond) {
   EXPECT_EQ(hosts[0].config->instanceConfig("core")->vrfName(), "blue");
 }
 
+// The source and the middle announce one interface at once. The middle takes the source's id, and
+// the source's whole first state arrives before the source hears of the middle's. The link beyond
+// puts the middle in doubt, and the middle asks for a repetition, which comes under the id that
+// the middle gave up. It is still a repetition: a change that the middle makes meanwhile holds.
+TEST(Chain, ARepetitionUnderAnIdGivenUpHoldsTheMiddlesChange) {
+  Hosts hosts({0, 1});
+  for (unsigned host : {1U, 2U}) {
+    hosts.connect(host);
+    hosts.settle();
+  }
+  Link& ab = *hosts[1].upstream;
+  Link& bc = *hosts[2].upstream;
+  auto const source = hosts[0].config->intfConfigIs("Loopback0");
+  auto const middle = hosts[1].config->intfConfigIs("Loopback0");
+  source->metricIs(Metric(30));
+  ab.replica->pump();  // the middle's announcement, which waits
+  bc.settle();
+  hosts[2].config->intfConfig("Loopback0")->metricIs(Metric(20));
+  bc.settle();
+  do {
+    ab.source->pump();
+  } while (Link::carry(*ab.source, *ab.replica) > 0);
+  bc.settle();  // the metric contested there is repeated, which puts the middle in doubt
+  middle->passiveIs(true);
+  source->passiveIs(true);
+  ab.source->pump();
+  Link::carry(*ab.source, *ab.replica);
+  ab.replica->pump();
+  Link::carry(*ab.replica, *ab.source);  // the announcement, the change and the ask
+  ab.source->pump();
+  middle->priorityIs(Priority(1));
+  hosts.settle();
+  EXPECT_THAT(hosts.differing(), testing::IsEmpty());
+  EXPECT_EQ(source->priority(), Priority(1));
+}
+
 // Both ends of the link beyond have changed a value and a collection of values. A restart that
 // finds every end equal doubts nothing, so nothing is repeated there.
 TEST(Chain, ARestartThatFindsEveryEndEqualRepeatsNothingBeyond) {
