@@ -319,6 +319,53 @@ TEST(Chain, ARepetitionUnderAnIdGivenUpHoldsTheMiddlesChange) {
   EXPECT_EQ(source->priority(), Priority(1));
 }
 
+// The link to the source comes up again while both ends of the link beyond have added instances.
+// The source's first state changes the middle, so the link beyond is repeated, which puts the
+// middle in doubt about the source as well. The source and the middle add an instance meanwhile,
+// and each begins a repetition once the interfaces are through: the source offers, and the middle
+// asks before it hears the offer. It asks once.
+TEST(Chain, AMiddleThatHasAskedDoesNotAskAgainForTheOfferThatCrossedIt) {
+  Hosts hosts({0, 1});
+  for (unsigned n = 0; n < 30; ++n) {
+    hosts[0].config->intfConfigIs(named("Ethernet", n));
+    if (n < 10) hosts[0].config->instanceConfigIs(InstanceName(named("i", n)), "red");
+  }
+  for (unsigned host : {1U, 2U}) {
+    hosts.connect(host);
+    hosts.settle();
+  }
+  hosts[0].config->instanceConfigIs("a", "red");
+  hosts.settle();
+  hosts[2].config->instanceConfigIs("c", "red");
+  hosts.settle();
+  hosts.cut(1);
+  hosts[0].config->instanceConfigIs("a2", "red");
+  hosts.connect(1, {.bufferBytes = 300});
+  Link& ab = *hosts[1].upstream;
+  ab.source->pump();
+  Link::carry(*ab.source, *ab.replica);
+  hosts[0].config->instanceConfigIs("a3", "red");
+  hosts[1].config->instanceConfigIs("b", "red");
+  while (!hosts[1].config->instanceConfig("a3")) {
+    ab.source->pump();
+    ASSERT_GT(Link::carry(*ab.source, *ab.replica), 0U);
+  }
+  hosts[2].upstream->settle();
+
+  Lines fromMiddle;
+  while (std::ranges::count(fromMiddle, "abort 0") == 0) {  // a byte at a time
+    ab.source->pump();
+    ASSERT_GT(Link::carry(*ab.source, *ab.replica, 1), 0U);
+    ab.replica->pump();
+    Bytes const back = outputOf(*ab.replica);
+    std::ranges::copy(linesOf(back), std::back_inserter(fromMiddle));
+    ab.source->giveInput(back);
+  }
+  std::ranges::copy(settleHearing(hosts, 1).fromReplica, std::back_inserter(fromMiddle));
+  EXPECT_EQ(std::ranges::count(fromMiddle, "abort 0"), 1);
+  EXPECT_THAT(hosts.differing(), testing::IsEmpty());
+}
+
 // Both ends of the link beyond have changed a value and a collection of values. A restart that
 // finds every end equal doubts nothing, so nothing is repeated there.
 TEST(Chain, ARestartThatFindsEveryEndEqualRepeatsNothingBeyond) {
