@@ -366,6 +366,53 @@ TEST(Chain, AMiddleThatHasAskedDoesNotAskAgainForTheOfferThatCrossedIt) {
   EXPECT_THAT(hosts.differing(), testing::IsEmpty());
 }
 
+// The source's first state, after the link to it has come up again, changes the middle, so the
+// middle offers to repeat the tree on the link beyond, whose ends have both added instances. Before
+// the leaf hears the offer, the first state changes the middle again, and both ends of the link
+// beyond have added interfaces. The middle offers no more until the leaf has asked.
+TEST(Chain, AMiddleThatHasOfferedOffersNoMoreUntilTheLeafAsks) {
+  Hosts hosts({0, 1});
+  for (unsigned n = 0; n < 30; ++n) {
+    hosts[0].config->intfConfigIs(named("Ethernet", n));
+    if (n < 10) hosts[0].config->instanceConfigIs(InstanceName(named("i", n)), "red");
+  }
+  for (unsigned host : {1U, 2U}) {
+    hosts.connect(host);
+    hosts.settle();
+  }
+  hosts[0].config->instanceConfigIs("a", "red");
+  hosts.settle();
+  hosts[2].config->instanceConfigIs("c", "red");
+  hosts.settle();
+  hosts.cut(1);
+  hosts[0].config->instanceConfigIs("a2", "red");
+  hosts[0].config->intfConfigIs("e2");
+  hosts.connect(1, {.bufferBytes = 300});
+  Link& ab = *hosts[1].upstream;
+  Link& bc = *hosts[2].upstream;
+  auto const carryDownUntilTheMiddleHas = [&](auto has) {
+    while (!has(*hosts[1].config)) {
+      ab.source->pump();
+      ASSERT_GT(Link::carry(*ab.source, *ab.replica), 0U);
+    }
+  };
+  carryDownUntilTheMiddleHas([](Config const& tree) { return tree.instanceConfig("a2"); });
+  ASSERT_FALSE(hosts[1].config->intfConfig("e2"));
+  bc.source->pump();
+  Bytes toLeaf = outputOf(*bc.source);  // the offer among them
+  hosts[2].config->intfConfigIs("c2");
+  bc.replica->pump();
+  Link::carry(*bc.replica, *bc.source);
+  carryDownUntilTheMiddleHas([](Config const& tree) { return tree.intfConfig("e2"); });
+  bc.source->pump();
+  Bytes const more = outputOf(*bc.source);
+  toLeaf.insert(toLeaf.end(), more.begin(), more.end());
+  EXPECT_EQ(std::ranges::count(linesOf(toLeaf), "abort 0"), 1);
+  bc.replica->giveInput(toLeaf);
+  hosts.settle();
+  EXPECT_THAT(hosts.differing(), testing::IsEmpty());
+}
+
 // Both ends of the link beyond have changed a value and a collection of values. A restart that
 // finds every end equal doubts nothing, so nothing is repeated there.
 TEST(Chain, ARestartThatFindsEveryEndEqualRepeatsNothingBeyond) {
