@@ -253,6 +253,28 @@ TEST(Chain, AMiddleInDoubtAsksAgainOnceARepetitionHasArrived) {
   EXPECT_THAT(hosts.differing(), testing::IsEmpty());
 }
 
+// Hosts 0 → 1 → 2, whose links have come up one by one. Both ends of the link beyond add an
+// instance, and then the link to the source is cut.
+void cutTheSourceOffAfterTheLinkBeyondHasChanged(Hosts& hosts) {
+  for (unsigned host : {1U, 2U}) {
+    hosts.connect(host);
+    hosts.settle();
+  }
+  hosts[0].config->instanceConfigIs("a", "red");
+  hosts.settle();
+  hosts[2].config->instanceConfigIs("c", "red");
+  hosts.settle();
+  hosts.cut(1);
+}
+
+// A tree of thirty interfaces and ten instances.
+void fillForManyPasses(Config& tree) {
+  for (unsigned n = 0; n < 30; ++n) {
+    tree.intfConfigIs(named("Ethernet", n));
+    if (n < 10) tree.instanceConfigIs(InstanceName(named("i", n)), "red");
+  }
+}
+
 // The middle's reactor brings its own instance back in place of the one that the source's first
 // state brings. That has changed the middle, and both ends of the link beyond have added instances,
 // so the tree is repeated there.
@@ -264,15 +286,7 @@ TEST(Chain, ARestartWhoseChildAReactorReplacesAtTheMiddleIsRepeatedBeyond) {
     }
   };
   Hosts hosts({0, 1});
-  for (unsigned host : {1U, 2U}) {
-    hosts.connect(host);
-    hosts.settle();
-  }
-  hosts[0].config->instanceConfigIs("a", "red");
-  hosts.settle();
-  hosts[2].config->instanceConfigIs("c", "red");
-  hosts.settle();
-  hosts.cut(1);
+  cutTheSourceOffAfterTheLinkBeyondHasChanged(hosts);
   hosts[0].config->instanceConfigIs("core", "red");
   hosts[1].config->instanceConfigIs("core", "blue");
   hosts.settle();
@@ -326,19 +340,8 @@ TEST(Chain, ARepetitionUnderAnIdGivenUpHoldsTheMiddlesChange) {
 // asks before it hears the offer. It asks once.
 TEST(Chain, AMiddleThatHasAskedDoesNotAskAgainForTheOfferThatCrossedIt) {
   Hosts hosts({0, 1});
-  for (unsigned n = 0; n < 30; ++n) {
-    hosts[0].config->intfConfigIs(named("Ethernet", n));
-    if (n < 10) hosts[0].config->instanceConfigIs(InstanceName(named("i", n)), "red");
-  }
-  for (unsigned host : {1U, 2U}) {
-    hosts.connect(host);
-    hosts.settle();
-  }
-  hosts[0].config->instanceConfigIs("a", "red");
-  hosts.settle();
-  hosts[2].config->instanceConfigIs("c", "red");
-  hosts.settle();
-  hosts.cut(1);
+  fillForManyPasses(*hosts[0].config);
+  cutTheSourceOffAfterTheLinkBeyondHasChanged(hosts);
   hosts[0].config->instanceConfigIs("a2", "red");
   hosts.connect(1, {.bufferBytes = 300});
   Link& ab = *hosts[1].upstream;
@@ -372,19 +375,8 @@ TEST(Chain, AMiddleThatHasAskedDoesNotAskAgainForTheOfferThatCrossedIt) {
 // beyond have added interfaces. The middle offers no more until the leaf has asked.
 TEST(Chain, AMiddleThatHasOfferedOffersNoMoreUntilTheLeafAsks) {
   Hosts hosts({0, 1});
-  for (unsigned n = 0; n < 30; ++n) {
-    hosts[0].config->intfConfigIs(named("Ethernet", n));
-    if (n < 10) hosts[0].config->instanceConfigIs(InstanceName(named("i", n)), "red");
-  }
-  for (unsigned host : {1U, 2U}) {
-    hosts.connect(host);
-    hosts.settle();
-  }
-  hosts[0].config->instanceConfigIs("a", "red");
-  hosts.settle();
-  hosts[2].config->instanceConfigIs("c", "red");
-  hosts.settle();
-  hosts.cut(1);
+  fillForManyPasses(*hosts[0].config);
+  cutTheSourceOffAfterTheLinkBeyondHasChanged(hosts);
   hosts[0].config->instanceConfigIs("a2", "red");
   hosts[0].config->intfConfigIs("e2");
   hosts.connect(1, {.bufferBytes = 300});
