@@ -80,8 +80,12 @@ class FlowedCollectionOf final : public FlowedCollection {
         sendKey(adapter, &key);
         return false;
       }
+      if constexpr (holdsChildren) weighDoubt(adapter, key, true);
       if (!admits(adapter, key)) return false;
       bool const changes = members[key] != nullptr;
+      if constexpr (holdsChildren) {
+        if (changes && isFirstState(adapter)) doubtOtherLinks(adapter, key, false);
+      }
       (entity.*Row::del)(key);
       return changes;
     }
@@ -113,6 +117,9 @@ class FlowedCollectionOf final : public FlowedCollection {
       if (type == Transaction::transactionBegin) {
         markStale(adapter, *at.member());
       } else if (type == Transaction::transactionEnd && isStale(adapter, *at.member())) {
+        if constexpr (holdsChildren) {
+          if (isFirstState(adapter)) doubtOtherLinks(adapter, at.key(), false);
+        }
         EntityAdapter::InboundScope const applying(adapter);
         ((*entity).*Row::del)(at.key());
         hasSwept = true;
@@ -280,6 +287,41 @@ class FlowedCollectionOf final : public FlowedCollection {
 
   // Inbound
 
+  static bool isFirstState(EntityAdapter const& adapter) {
+    return adapter.firstState_.isAwaited(adapter.attribute(Row::id));
+  }
+
+  // A first state that makes or deletes a child here leaves its key in doubt on the other links:
+  // the change goes on to their peers, and may cross what they change meanwhile.
+  static void doubtOtherLinks(EntityAdapter const& adapter, Key const& key, bool isMade) {
+    adapter.moxNotifierEntity()->findStreamAdapter([&](Mox::StreamAdapter& other) {
+      if (&other == &adapter) return false;
+      if (auto* const link = dynamic_cast<EntityAdapter*>(&other)) {
+        link->firstState_.doubt(link->attribute(Row::id), key, isMade);
+      } else {
+        other.handleFirstStateElsewhere();
+      }
+      return false;
+    });
+  }
+
+  // The peer's change of a doubted key may have crossed the one passed on. A new child of the peer
+  // is announced back once it is taken: the peer finds it, or answers with its own state of the key
+  // if it has changed that since, as for a retired id. One member, where a repetition would
+  // announce every child. But the peer's deletion of a child made here may be of an older one, and
+  // leave the peer with this end's; only a repetition settles that.
+  static void weighDoubt(EntityAdapter& adapter, Key const& key, bool isDeletion) {
+    auto const isMade = adapter.firstState_.undoubt(adapter.attribute(Row::id), key);
+    if (!isMade) return;
+    if (isDeletion) {
+      if (*isMade) adapter.firstState_.doubtAll();
+      return;
+    }
+    EntityFlowOut* const flowOut =
+        adapter.entityFlowOut() ? adapter.entityFlowOut() : adapter.deferTo(Row::id);
+    if (flowOut) Mox::flagIs(dirtyKeysOf(*flowOut), key, true);
+  }
+
   static bool isOwedByReplica(EntityAdapter const& adapter, Key const& key) {
     EntityFlowOut* const flowOut = adapter.entityFlowOut();
     return adapter.keepsUnsentChange(adapter.attribute(Row::id),
@@ -331,6 +373,7 @@ class FlowedCollectionOf final : public FlowedCollection {
     }
 
     Mox::EntityId const id = in.peekEntityId();
+    weighDoubt(adapter, key, false);
     if (!admitsChild(adapter, key, id)) return false;
     if (isRetired(adapter, id)) {
       // What was sent under that id has been skipped, so this end's child, or none, takes its
@@ -362,6 +405,8 @@ class FlowedCollectionOf final : public FlowedCollection {
       noting([&] { (entity.*Row::del)(key); });
       if (membersOf(adapter)[key] || !admits(adapter, key)) {  // a reactor's answer is newer
         if (auto* const demuxer = adapter.streamDemuxer()) demuxer->retire(id);
+        if (isFirstState(adapter))
+          doubtOtherLinks(adapter, key, membersOf(adapter)[key] != nullptr);
         raise();
         return true;
       }
@@ -395,6 +440,7 @@ class FlowedCollectionOf final : public FlowedCollection {
       });
     }
     adapter.channelModeIs(Mox::MsgChannel::Mode::receiving);
+    if (isNew && isFirstState(adapter)) doubtOtherLinks(adapter, key, true);
     raise();
     return isNew;
   }

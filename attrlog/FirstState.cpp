@@ -73,11 +73,11 @@ void EntityAdapter::handleFirstStateElsewhere() noexcept {
 }
 
 void EntityAdapter::considerRepeat() {
-  // The peer drops this end's first state for what it has changed, and with it any answer to that
-  // change which has become part of it.
+  // The peer drops this end's first state, or its repetition, for what it has changed, and with it
+  // any answer to that change which has become part of it.
   EntityFlowOut const* const flowOut = entityFlowOut();
-  if (flowOut && flowOut->purpose() == EntityFlowOut::Purpose::firstState) firstState_.doubt();
-  if (!firstState_.needsRepeat() || !streamDemuxer()) return;
+  if (flowOut && flowOut->purpose() != EntityFlowOut::Purpose::changes) firstState_.doubtAll();
+  if (!firstState_.needsRepeat(flowed_) || !streamDemuxer()) return;
   streamDemuxer()->createFlowOut(this, Mox::ConnectDesc(), false, FlowOut::startWithNothing);
 }
 

@@ -7,13 +7,17 @@
 // The middle of a chain passes a first state on as plain changes, and the next end cannot tell that
 // they are old. So an end is in doubt about a link if a first state has come in by another and
 // changed something. If both ends of a link in doubt have changed one attribute, it is contested,
-// and the first state is repeated on that link, from the source to the replica. Again the replica's
-// changes hold:
+// and the first state is repeated on that link, from the source to the replica. Again the
+// replica's changes hold:
 //
 //   source                               replica
 //   in doubt, and owes nothing   offer ►
 //                                ◄ ask   was offered it, or is in doubt; awaits it from here on
 //   sends the whole entity             ►
+//
+// A collection of children, whose repetition would announce every child, is doubted by key. A new
+// child of the peer under a doubted key is announced back; only the peer's deletion of a child that
+// the first state made contests the collection (Collections.h).
 //
 // This class is what one adapter knows of all that, and it does two jobs. It awaits a first state,
 // and it keeps a lasting record of who has changed what, which with the doubt decides a repetition.
@@ -32,9 +36,11 @@
 //   the record  meetGate (Outbound.cpp) notes a change here, FlowedCollectionOf::send its key;
 //               receiveAddressed (Inbound.cpp) notes a change there.
 //   doubt       doubtOtherLinks and handleFirstStateElsewhere; the receiving paths above, when a
-//               first state changes something;
-//               bindChild (Inbound.cpp), when two announcements of a child cross; considerRepeat,
-//               while this end's own first state is under way (EntityFlowOut::Purpose).
+//               first state changes something; for a child's key, FlowedCollectionOf::receive
+//               and markOrSweep (Collections.h), and the peer's change of such a key in
+//               FlowedCollectionOf::weighDoubt. Of all attributes: bindChild (Inbound.cpp), when
+//               two announcements of a child cross; considerRepeat, while this end's own first
+//               state or a repetition of it is under way (EntityFlowOut::Purpose).
 //   repeating   handleAttrFlowOut (Outbound.cpp) begins one after a pass that leaves nothing owed;
 //               beginRepeat, askForRepeat and receiveRepeatMarker; sendChild (Outbound.cpp) queues
 //               a child's state only with its parent's first state. oweLostChanges (Outbound.cpp)
@@ -48,6 +54,8 @@
 
 #include <any>
 #include <map>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "attrlog/FlowedEntity.h"
@@ -113,13 +121,47 @@ class FirstState {
   bool hasChangedHere() const { return changedHere_.word() != 0; }
   bool isContested() const { return (changedHere_.word() & changedThere_.word()) != 0; }
 
+  // What comes by this link may be old: of any attribute but a collection of children.
   void doubt() { isInDoubt_ = true; }
+  // Of a collection of children, what comes under this key, whose child a first state made here or
+  // deleted. Without room for it, the whole collection.
+  template <class Key>
+  void doubt(FlowedAttribute const& children, Key const& key, bool isMade) noexcept {
+    try {
+      if (!doubtedKeys_) doubtedKeys_ = std::make_unique<std::vector<std::any>>();
+      if (doubtedKeys_->size() <= children.bit) doubtedKeys_->resize(children.bit + 1U);
+      std::any& keys = (*doubtedKeys_)[children.bit];
+      auto& made = keys.has_value() ? *std::any_cast<std::map<Key, bool>>(&keys)
+                                    : keys.emplace<std::map<Key, bool>>();
+      made.insert_or_assign(key, isMade);
+    } catch (std::bad_alloc const&) {
+      doubtAll();
+    }
+  }
+  // Whether the key was doubted, and if so, whether its child was made; it is doubted no more.
+  template <class Key>
+  std::optional<bool> undoubt(FlowedAttribute const& children, Key const& key) {
+    if (!doubtedKeys_ || doubtedKeys_->size() <= children.bit) return {};
+    auto* const made = std::any_cast<std::map<Key, bool>>(&(*doubtedKeys_)[children.bit]);
+    if (!made) return {};
+    auto const found = made->find(key);
+    if (found == made->end()) return {};
+    bool const isMade = found->second;
+    made->erase(found);
+    return isMade;
+  }
+  // The two ends may have dropped each other's state, of any attribute.
+  void doubtAll() { isInDoubtOfAll_ = true; }
   // A collection is known to differ at the two ends, at a key that is not known: a change of it was
   // lost for want of memory, here or at the peer.
   void oweRepeat() { owesRepeat_ = true; }
   bool owesRepeat() const { return owesRepeat_; }
-  bool needsRepeat() const {
-    return ((isInDoubt_ && isContested()) || owesRepeat_) && !isAwaited() && !isOffered_;
+  bool needsRepeat(FlowedEntity const& entity) const {
+    auto const weighed =
+        isInDoubtOfAll_ ? entity.attributeBits.word() : ~entity.childrenBits.word();
+    bool const isWeighedContested = (changedHere_.word() & changedThere_.word() & weighed) != 0;
+    return (((isInDoubt_ || isInDoubtOfAll_) && isWeighedContested) || owesRepeat_) &&
+           !isAwaited() && !isOffered_;
   }
   // The repetition will settle all that went before.
   void offered() {
@@ -134,9 +176,12 @@ class FirstState {
   AttributeBits changedThere_;   // the second
   bool isRepeat_ = false;        // the first
   bool isInDoubt_ = false;       // the second
+  bool isInDoubtOfAll_ = false;  // the second
   bool isOffered_ = false;       // the second
   bool owesRepeat_ = false;      // the second
   std::vector<std::any> notes_;  // the first; by the collection's bit
+  // The second: by the collection's bit, made only where a first state changes a child.
+  std::unique_ptr<std::vector<std::any>> doubtedKeys_;
 };
 
 }  // namespace Routing::Isis

@@ -102,6 +102,7 @@ struct FlowedEntity {
   std::span<FlowedAttribute const* const> attributeOfRow;
   AttributeBits attributeBits;
   AttributeBits collectionBits;
+  AttributeBits childrenBits;  // the collections of children
   bool hasChildren;
   bool hasTransactions;  // any string or collection
 };

@@ -101,6 +101,13 @@ class FlowedEntityOf {
     }
     return bits;
   }
+  static constexpr AttributeBits childrenBits() {
+    AttributeBits bits;
+    forEachRow<E>([&]<class Row>(Row) {
+      if constexpr (Row::kind == RowKind::children) bits.set(dirtyBitOf<E, Row::id>);
+    });
+    return bits;
+  }
   static constexpr AttributeBits bitsOf(Kind kind) {
     return bitsOf([kind](FlowedAttribute const& attribute) { return attribute.kind == kind; });
   }
@@ -113,6 +120,7 @@ class FlowedEntityOf {
       .attributeOfRow = attributeOfRow,
       .attributeBits = bitsOf([](FlowedAttribute const&) { return true; }),
       .collectionBits = bitsOf(Kind::collection),
+      .childrenBits = childrenBits(),
       .hasChildren = hasChildren<E>,
       .hasTransactions = (bitsOf(Kind::collection).word() | bitsOf(Kind::string).word()) != 0};
 };

@@ -64,8 +64,9 @@ void EntityAdapter::receiveAddressed(FlowedAttribute const& attribute,
   bool const isUncontested = attribute.kind == Kind::value && !firstState_.hasChangedHere();
   if (isUncontested && isFirstState) firstState_.arrived(attribute);
   bool const changes = isUncontested ? attribute.read(*this, message) : receive(attribute, message);
-  // What the other links bring may be older than what it changed.
-  if (changes && isFirstState) doubtOtherLinks();
+  // What the other links bring may be older than what it changed. A child's key is doubted where
+  // it changed (Collections.h).
+  if (changes && isFirstState && !flowed_.childrenBits.test(attribute.bit)) doubtOtherLinks();
   if (firstState_.isContested()) considerRepeat();
 }
 
@@ -182,7 +183,7 @@ void EntityAdapter::bindChild(Mox::Entity& child) {
   // The two ends' announcements may have crossed, and with them what both had changed by then. One
   // end is enough to look into that. What they change later crosses nothing.
   if (hadOwnId && adapter->hasUnifiedEntityId() && !isAtReplica() && firstState_.isContested()) {
-    firstState_.doubt();
+    firstState_.doubtAll();
   }
   if (!entityId().isSet()) in.overwriteEntityId(entityId());
 }
@@ -218,7 +219,8 @@ void EntityAdapter::handleAttrTransaction(AttributeId id, AttrTransactionType ty
              type != transactionAbort) {
     bool const hasSwept = attribute->collection->markOrSweep(*this, type);
     if (type == transactionEnd && firstState_.isAwaited(*attribute)) {
-      if (hasSwept) doubtOtherLinks();  // a member that arrived and changed something has already
+      // A member that arrived and changed something has already, and a swept child its key.
+      if (hasSwept && !flowed_.childrenBits.test(attribute->bit)) doubtOtherLinks();
       firstStateArrived(*attribute);
     } else if (type == transactionEnd && !isAtReplica()) {
       // A replica that lost a change sends the collection whole, over what this end has sent since.

@@ -218,7 +218,7 @@ AttributeId EntityAdapter::handleAttrFlowOut(AttributeId id) {
   Ptr<EntityFlowOut> const flowOut = entityFlowOut();
   HandlingScheduledFlowOutAnchor const insidePass(this);
   AttributeId const resume = runPass(id, flowOut.get());
-  if (firstState_.needsRepeat() && flowOut && !flowOut->hasDirtyAttributes()) beginRepeat();
+  if (firstState_.needsRepeat(flowed_) && flowOut && !flowOut->hasDirtyAttributes()) beginRepeat();
   return resume;
 }
 

@@ -433,9 +433,39 @@ void fill(Hosts::Host& host, unsigned interfaces) {
   }
 }
 
-// A restart or a cut that finds every end equal leaves no doubt. What a change costs afterwards on
-// every link is the same in a tree of a thousand interfaces as in one of a hundred, and a link that
-// comes up carries the tree once, as a fresh one does.
+// A chain of four. The far end's instance reaches host 1 but not the root, whose new first state
+// sweeps it while the root deletes an interface. Those deletions go down the chain, and cross the
+// far end's next instance.
+void restartWithChangesUnderWay(Hosts& hosts, std::function<void()> const& settle, bool onStatus) {
+  auto const make = [&](char const* name) {
+    if (onStatus) {
+      hosts[3].status->instanceStatusIs(name);
+    } else {
+      hosts[3].config->instanceConfigIs(name, "red");
+    }
+  };
+  for (unsigned host : {1U, 2U, 3U}) hosts.connect(host);
+  settle();
+  make("near");
+  hosts.send(3, false);
+  hosts.send(2, false);
+  hosts.connect(1);
+  if (onStatus) {
+    hosts[0].status->intfStatusDel("Ethernet0");
+  } else {
+    hosts[0].config->intfConfigDel("Ethernet0");
+  }
+  make("far");
+  hosts.send(3, false);
+  settle();
+  make("farther");
+  settle();
+}
+
+// A restart or a cut that finds every end equal leaves no doubt, and links that come up together,
+// or a restart with changes under way, doubt only the children that the first state changed. What a
+// change costs afterwards on every link is the same in a tree of a thousand interfaces as in one of
+// a hundred, and a link that comes up carries the tree once, as a fresh one does.
 TEST(Chain, AChangeAfterARestartOrACutCostsNoMoreInALargerTree) {
   using Settle = std::function<void()>;
   struct Case {
@@ -445,6 +475,21 @@ TEST(Chain, AChangeAfterARestartOrACutCostsNoMoreInALargerTree) {
   };
   // Host 0 is the root; each story settles after each step.
   Case const cases[] = {
+      {"links that come up together",
+       {0, 1},
+       [](Hosts& hosts, Settle const& settle) {
+         hosts.connect(1);
+         hosts.connect(2);
+         settle();
+         hosts[2].config->intfConfigIs("c");
+         settle();
+         hosts[0].config->intfConfigIs("a");
+         settle();
+         hosts[2].status->intfStatusIs("c");
+         settle();
+         hosts[0].status->intfStatusIs("a");
+         settle();
+       }},
       {"a restart while every end is equal",
        {0, 1},
        [](Hosts& hosts, Settle const& settle) {
@@ -492,6 +537,14 @@ TEST(Chain, AChangeAfterARestartOrACutCostsNoMoreInALargerTree) {
          hosts[1].config->intfConfigIs("Middle");
          settle();
        }},
+      {"a restart with changes under way",
+       {0, 1, 2},
+       [](Hosts& hosts, Settle const& settle) {
+         restartWithChangesUnderWay(hosts, settle, false);
+       }},
+      {"a restart with changes under way, on the Status tree",
+       {0, 1, 2},
+       [](Hosts& hosts, Settle const& settle) { restartWithChangesUnderWay(hosts, settle, true); }},
   };
   std::size_t trees[2];  // what a link that comes up carries
   for (unsigned const size : {0U, 1U}) {

@@ -41,10 +41,21 @@ struct Hosts {
   }
   void cut(unsigned host) { hosts[host].upstream.reset(); }
 
+  // One end of a host's upstream link pumps, and what it has goes to the other end. The next
+  // settle() counts it.
+  void send(unsigned host, bool isDownwards) {
+    Link& link = *hosts[host].upstream;
+    LogEndpoint& from = isDownwards ? *link.source : *link.replica;
+    from.pump();
+    sent_.resize(hosts.size());
+    sent_[host] += Link::carry(from, isDownwards ? *link.replica : *link.source);
+  }
+
   // Runs every link until all are idle. Returns the bytes that each carried, by its replica's
   // index; the first, which has no source, carries none.
   std::vector<std::size_t> settle() {
-    std::vector<std::size_t> carried(hosts.size());
+    std::vector<std::size_t> carried = std::exchange(sent_, {});
+    carried.resize(hosts.size());
     for (int round = 0; round < 100'000; ++round) {
       bool isIdle = true;
       for (unsigned host = 1; host < hosts.size(); ++host) {
@@ -71,6 +82,9 @@ struct Hosts {
 
   std::vector<unsigned> sources;
   std::deque<Host> hosts;
+
+ private:
+  std::vector<std::size_t> sent_;  // by send(), since the last settle()
 };
 
 }  // namespace Testing
