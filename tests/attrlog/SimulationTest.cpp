@@ -1,13 +1,16 @@
 // A few hosts in one thread, driven by a seed: whatever happens on the way, they end up equal.
 //
 // ISIS_SEEDS=first,count chooses other seeds, as does `make simulate`.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "framework/attrlog/Demuxer.h"
+#include "tests/support/Hosts.h"
 #include "tests/support/Link.h"
 #include "tests/support/Refusal.h"
 #include "tests/support/Trees.h"
@@ -272,6 +275,165 @@ TEST(Simulation, EndsIdleWithEqualTrees) {
     if (HasFailure()) break;
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     EXPECT_NO_THROW(Simulation(seed).run());
+  }
+}
+
+// Chains of three to five, and a star whose centre relays. A ring that is down at one link is a
+// chain, and a cut breaks one further.
+std::vector<unsigned> const costShapes[] = {{0, 1}, {0, 1, 2}, {0, 1, 2, 3}, {0, 1, 1}};
+
+// The same plan of changes, restarts and cuts, taken in lockstep by two sets of hosts whose roots
+// hold a hundred and a thousand interfaces more: a change costs no more in the larger trees, and a
+// link that comes up carries the larger tree once. Only a replica's deletion of a child may cost a
+// repetition of the trees: a first state passed on from another link may have brought a child back
+// under that key, and the replica may have deleted an older one (docs/architecture.md).
+class Costs {
+ public:
+  explicit Costs(unsigned seed)
+      : plan_(seed),
+        sources_(costShapes[plan_.below(std::size(costShapes))]),
+        writers_{0, static_cast<unsigned>(sources_.size()),
+                 static_cast<unsigned>(sources_.size() / 2 + 1)} {
+    for (unsigned const interfaces : {100U, 1000U}) {
+      Hosts& hosts = sizes_.emplace_back(sources_);
+      fill(hosts[0], interfaces);
+      Hosts fresh({0});
+      fill(fresh[0], interfaces);
+      fresh.connect(1);
+      trees_.push_back(fresh.settle()[1]);
+      // Strings near their limits in one seed of four.
+      chances_.emplace_back(seed, seed % 4 == 0 ? 60'000 : 300);
+    }
+  }
+
+  void run() {
+    for (unsigned host = 1; host <= sources_.size(); ++host) {
+      each([&](Hosts& hosts) { hosts.connect(host); });
+    }
+    step("connect");
+    for (int steps = 0; steps < 40 && !testing::Test::HasFailure(); ++steps) {
+      unsigned const what = plan_.below(10);
+      unsigned const host = 1 + plan_.below(sources_.size());
+      if (what < 6) {
+        unsigned const writer = anyWriter();
+        bool const onStatus = plan_.oneIn(3);
+        bool deletes = false;
+        for (unsigned times = plan_.oneIn(4) ? 1 + plan_.below(5) : 1; times > 0; --times) {
+          deletes |= change(writer, onStatus);
+        }
+        step("change", deletes);
+      } else if (what < 8) {
+        bool const isBusy = plan_.oneIn(2);
+        bool deletes = false;
+        if (isBusy) {
+          deletes = change(anyWriter(), plan_.oneIn(3));
+          unsigned const moves = plan_.below(4);
+          each([&](Hosts& hosts) {
+            for (unsigned n = 0; n < moves; ++n) work(hosts, n);
+          });
+        }
+        each([&](Hosts& hosts) { hosts.connect(host); });
+        step(isBusy ? "restart with changes under way" : "restart", deletes);
+      } else {
+        each([&](Hosts& hosts) { hosts.cut(host); });
+        step("cut");
+        bool const deletes = plan_.oneIn(2) && change(anyWriter(), plan_.oneIn(3));
+        step("change while cut", deletes);
+        each([&](Hosts& hosts) { hosts.connect(host); });
+        step("reconnect");
+      }
+    }
+    for (Hosts const& hosts : sizes_) EXPECT_THAT(hosts.differing(), testing::IsEmpty());
+  }
+
+ private:
+  static void fill(Hosts::Host& host, unsigned interfaces) {
+    for (unsigned n = 0; n < interfaces; ++n) {
+      host.config->intfConfigIs(Mox::format("Ethernet%u", n));
+      host.status->intfStatusIs(Mox::format("Ethernet%u", n));
+    }
+  }
+
+  template <class Do>
+  void each(Do const& doing) {
+    for (Hosts& hosts : sizes_) doing(hosts);
+  }
+
+  unsigned anyWriter() { return writers_[plan_.below(writers_.size())]; }
+
+  // Returns whether a replica deleted a child, or made one again.
+  bool change(unsigned writer, bool onStatus) {
+    std::set<void const*> const before = childrenOf(sizes_[0][writer]);
+    for (unsigned size = 0; size < 2; ++size) {
+      Hosts::Host& host = sizes_[size][writer];
+      onStatus ? chances_[size].change(*host.status) : chances_[size].change(*host.config);
+    }
+    std::set<void const*> const after = childrenOf(sizes_[0][writer]);
+    return writer != 0 && !std::includes(after.begin(), after.end(), before.begin(), before.end());
+  }
+
+  // The children of both roots, which live as long as they are members.
+  static std::set<void const*> childrenOf(Hosts::Host const& host) {
+    std::set<void const*> children;
+    auto const add = [&]<class E>(E const& root) {
+      forEachRow<E>([&]<class Row>(Row) {
+        if constexpr (Row::kind == RowKind::children) {
+          for (auto const& child : (root.*Row::get)()) children.insert(child.get());
+        }
+      });
+    };
+    add(*host.config);
+    add(*host.status);
+    return children;
+  }
+
+  // Some of a change goes some of the way: both ends of one link pump and carry what they have.
+  void work(Hosts& hosts, unsigned n) {
+    unsigned const host = 1 + n % static_cast<unsigned>(sources_.size());
+    if (!hosts[host].upstream) return;
+    hosts.send(host, false);
+    hosts.send(host, true);
+  }
+
+  // What a link carries beyond the tree, if it has just come up, is measured as a change.
+  void step(char const* what, bool mayRepeat = false) {
+    std::vector<long> beyond[2];
+    for (unsigned size = 0; size < 2; ++size) {
+      std::vector<std::size_t> const carried = sizes_[size].settle();
+      for (unsigned host = 1; host <= sources_.size(); ++host) {
+        bool const isNew = std::exchange(sizes_[size][host].isNew, false);
+        beyond[size].push_back(static_cast<long>(carried[host]) -
+                               (isNew ? static_cast<long>(trees_[size]) : 0));
+      }
+    }
+    long const repetition = mayRepeat ? static_cast<long>(trees_[1] - trees_[0]) : 0;
+    for (unsigned host = 1; host <= sources_.size(); ++host) {
+      EXPECT_LE(beyond[1][host - 1], 2 * std::max(beyond[0][host - 1], 0L) + 2048 + repetition)
+          << what << ", link to host " << host;
+    }
+  }
+
+  Chance plan_;
+  std::vector<unsigned> sources_;
+  std::array<unsigned, 3> writers_;  // both ends and one in the middle
+  std::deque<Hosts> sizes_;
+  std::vector<std::size_t> trees_;  // what a link that comes up carries, by size
+  std::vector<Chance> chances_;
+};
+
+// One seed in twenty of those given takes two trees of a thousand interfaces through its plan.
+TEST(Simulation, CostsNoMoreInALargerTree) {
+  unsigned first = 1;
+  unsigned count = 2;
+  unsigned every = 1;
+  if (char const* const given = std::getenv("ISIS_SEEDS")) {
+    ASSERT_EQ(std::sscanf(given, "%u,%u", &first, &count), 2);
+    every = 20;
+  }
+  for (unsigned seed = first; seed < first + count && !HasFailure(); ++seed) {
+    if (seed % every != 0) continue;
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    EXPECT_NO_THROW(Costs(seed).run());
   }
 }
 
