@@ -311,7 +311,7 @@ class FlowedCollectionOf final : public FlowedCollection {
   // announce every child. But the peer's deletion of a child made here may be of an older one, and
   // leave the peer with this end's; only a repetition settles that.
   static void weighDoubt(EntityAdapter& adapter, Key const& key, bool isDeletion) {
-    auto const isMade = adapter.firstState_.undoubt(adapter.attribute(Row::id), key);
+    auto const isMade = adapter.firstState_.doubtOf(adapter.attribute(Row::id), key);
     if (!isMade) return;
     if (isDeletion) {
       if (*isMade) adapter.firstState_.doubtAll();
@@ -320,6 +320,7 @@ class FlowedCollectionOf final : public FlowedCollection {
     EntityFlowOut* const flowOut =
         adapter.entityFlowOut() ? adapter.entityFlowOut() : adapter.deferTo(Row::id);
     if (flowOut) Mox::flagIs(dirtyKeysOf(*flowOut), key, true);
+    adapter.firstState_.undoubt(adapter.attribute(Row::id), key);
   }
 
   static bool isOwedByReplica(EntityAdapter const& adapter, Key const& key) {
@@ -378,8 +379,8 @@ class FlowedCollectionOf final : public FlowedCollection {
     if (isRetired(adapter, id)) {
       // What was sent under that id has been skipped, so this end's child, or none, takes its
       // place. That goes out as a change here would, lost for want of memory too: given again, the
-      // message would find the key changed here, and be dropped. Nothing here has changed, so the
-      // other links have nothing of it to doubt.
+      // message would find the key changed here, and be dropped. Nothing here has changed, but
+      // in a first state the key is doubted on the other links as for any child sent on.
       adapter.flagIs(Mox::Flag::inboundApply, false);
       adapter.detachChild(membersOf(adapter)[key]);
       try {
@@ -387,6 +388,7 @@ class FlowedCollectionOf final : public FlowedCollection {
       } catch (std::bad_alloc const&) {
         adapter.onNotificationException(Row::id);
       }
+      if (isFirstState(adapter)) doubtOtherLinks(adapter, key, membersOf(adapter)[key] != nullptr);
       return false;
     }
     std::exception_ptr failure;  // the first, of a reactor or of the change itself

@@ -138,17 +138,19 @@ class FirstState {
       doubtAll();
     }
   }
-  // Whether the key was doubted, and if so, whether its child was made; it is doubted no more.
+  // Whether the key is doubted, and if so, whether the first state left a child under it. A key
+  // that the peer has announced again, and has been answered, is doubted no more.
   template <class Key>
-  std::optional<bool> undoubt(FlowedAttribute const& children, Key const& key) {
-    if (!doubtedKeys_ || doubtedKeys_->size() <= children.bit) return {};
-    auto* const made = std::any_cast<std::map<Key, bool>>(&(*doubtedKeys_)[children.bit]);
+  std::optional<bool> doubtOf(FlowedAttribute const& children, Key const& key) const {
+    auto const* const made = doubtsOf<Key>(children);
     if (!made) return {};
     auto const found = made->find(key);
     if (found == made->end()) return {};
-    bool const isMade = found->second;
-    made->erase(found);
-    return isMade;
+    return found->second;
+  }
+  template <class Key>
+  void undoubt(FlowedAttribute const& children, Key const& key) {
+    if (auto* const made = doubtsOf<Key>(children)) made->erase(key);
   }
   // The two ends may have dropped each other's state, of any attribute.
   void doubtAll() { isInDoubtOfAll_ = true; }
@@ -179,6 +181,12 @@ class FirstState {
   bool isInDoubtOfAll_ = false;  // the second
   bool isOffered_ = false;       // the second
   bool owesRepeat_ = false;      // the second
+  template <class Key>
+  std::map<Key, bool>* doubtsOf(FlowedAttribute const& children) const {
+    if (!doubtedKeys_ || doubtedKeys_->size() <= children.bit) return nullptr;
+    return std::any_cast<std::map<Key, bool>>(&(*doubtedKeys_)[children.bit]);
+  }
+
   std::vector<std::any> notes_;  // the first; by the collection's bit
   // The second: by the collection's bit, made only where a first state changes a child.
   std::unique_ptr<std::vector<std::any>> doubtedKeys_;
