@@ -308,8 +308,9 @@ class FlowedCollectionOf final : public FlowedCollection {
   // The peer's change of a doubted key may have crossed the one passed on. A new child of the peer
   // is announced back once it is taken: the peer finds it, or answers with its own state of the key
   // if it has changed that since, as for a retired id. One member, where a repetition would
-  // announce every child. But the peer's deletion of a child made here may be of an older one, and
-  // leave the peer with this end's; only a repetition settles that.
+  // announce every child. A deletion of a child that was swept here leaves both ends without it,
+  // but the peer may make it again before the sweep reaches it. A deletion of a child made here may
+  // be of an older one, and leave the peer with this end's; only a repetition settles that.
   static void weighDoubt(EntityAdapter& adapter, Key const& key, bool isDeletion) {
     auto const isMade = adapter.firstState_.doubtOf(adapter.attribute(Row::id), key);
     if (!isMade) return;

@@ -173,6 +173,13 @@ class FirstState {
   void asked() { isOffered_ = false; }
 
  private:
+  // Null where no key of the collection is doubted.
+  template <class Key>
+  std::map<Key, bool>* doubtsOf(FlowedAttribute const& children) const {
+    if (!doubtedKeys_ || doubtedKeys_->size() <= children.bit) return nullptr;
+    return std::any_cast<std::map<Key, bool>>(&(*doubtedKeys_)[children.bit]);
+  }
+
   AttributeBits awaited_;        // the first job
   AttributeBits changedHere_;    // the second
   AttributeBits changedThere_;   // the second
@@ -181,12 +188,6 @@ class FirstState {
   bool isInDoubtOfAll_ = false;  // the second
   bool isOffered_ = false;       // the second
   bool owesRepeat_ = false;      // the second
-  template <class Key>
-  std::map<Key, bool>* doubtsOf(FlowedAttribute const& children) const {
-    if (!doubtedKeys_ || doubtedKeys_->size() <= children.bit) return nullptr;
-    return std::any_cast<std::map<Key, bool>>(&(*doubtedKeys_)[children.bit]);
-  }
-
   std::vector<std::any> notes_;  // the first; by the collection's bit
   // The second: by the collection's bit, made only where a first state changes a child.
   std::unique_ptr<std::vector<std::any>> doubtedKeys_;

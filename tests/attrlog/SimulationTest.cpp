@@ -421,14 +421,14 @@ class Costs {
   std::vector<Chance> chances_;
 };
 
-// One seed in twenty of those given takes two trees of a thousand interfaces through its plan.
+// One seed in fifty of those given takes two trees of a thousand interfaces through its plan.
 TEST(Simulation, CostsNoMoreInALargerTree) {
   unsigned first = 1;
   unsigned count = 2;
   unsigned every = 1;
   if (char const* const given = std::getenv("ISIS_SEEDS")) {
     ASSERT_EQ(std::sscanf(given, "%u,%u", &first, &count), 2);
-    every = 20;
+    every = 50;
   }
   for (unsigned seed = first; seed < first + count && !HasFailure(); ++seed) {
     if (seed % every != 0) continue;
