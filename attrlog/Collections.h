@@ -311,11 +311,12 @@ class FlowedCollectionOf final : public FlowedCollection {
   // announce every child. A deletion of a child that was swept here leaves both ends without it,
   // but the peer may make it again before the sweep reaches it. A deletion of a child made here may
   // be of an older one, and leave the peer with this end's; only a repetition settles that.
-  static void weighDoubt(EntityAdapter& adapter, Key const& key, bool isDeletion) {
+  static void weighDoubt(EntityAdapter& adapter, Key const& key, bool isDeletion,
+                         bool replaces = false) {
     auto const isMade = adapter.firstState_.doubtOf(adapter.attribute(Row::id), key);
     if (!isMade) return;
-    if (isDeletion) {
-      if (*isMade) adapter.firstState_.doubtAll();
+    if (isDeletion || replaces) {
+      if (*isMade || replaces) adapter.firstState_.doubtAll();
       return;
     }
     EntityFlowOut* const flowOut =
@@ -375,7 +376,11 @@ class FlowedCollectionOf final : public FlowedCollection {
     }
 
     Mox::EntityId const id = in.peekEntityId();
-    weighDoubt(adapter, key, false);
+    if (Item const* const there = membersOf(adapter)[key]) {
+      weighDoubt(adapter, key, false, !isMadeFrom(*there, arguments));
+    } else {
+      weighDoubt(adapter, key, false);
+    }
     if (!admitsChild(adapter, key, id)) return false;
     if (isRetired(adapter, id)) {
       // What was sent under that id has been skipped, so this end's child, or none, takes its

@@ -98,7 +98,14 @@ void EntityAdapter::askForRepeat() {
 }
 
 void EntityAdapter::receiveRepeatMarker() {
-  doubtOtherLinks();
+  if (moxNotifierEntity()) {
+    moxNotifierEntity()->findStreamAdapter([this](StreamAdapter& other) {
+      if (&other == this) return false;
+      if (auto* const link = dynamic_cast<EntityAdapter*>(&other)) link->firstState_.doubtAll();
+      other.handleFirstStateElsewhere();
+      return false;
+    });
+  }
   if (isAtReplica()) {
     if (!firstState_.isAwaited()) askForRepeat();
     return;
