@@ -325,6 +325,25 @@ class FlowedCollectionOf final : public FlowedCollection {
     adapter.firstState_.undoubt(adapter.attribute(Row::id), key);
   }
 
+  // The peer announces this end's own child back: it doubts the key, which may have crossed an
+  // older change passed on beyond this end too. So this end's state of the key goes on to the other
+  // links.
+  static bool isAnnouncedBack(EntityAdapter const& adapter, Item& child, Mox::EntityId const& id) {
+    Mox::Ptr<EntityAdapter> const own = adapter.adapterOf(child);
+    return own && own->entityId() == id && !own->hasUnifiedEntityId();
+  }
+
+  static void echoOnOtherLinks(EntityAdapter const& adapter, Key const& key) {
+    adapter.moxNotifierEntity()->findStreamAdapter([&](Mox::StreamAdapter& other) {
+      auto* const link = dynamic_cast<EntityAdapter*>(&other);
+      if (!link || link == &adapter || !link->nboAttrLogOut()) return false;
+      EntityFlowOut* const flowOut =
+          link->entityFlowOut() ? link->entityFlowOut() : link->deferTo(Row::id);
+      if (flowOut) Mox::flagIs(dirtyKeysOf(*flowOut), key, true);
+      return false;
+    });
+  }
+
   static bool isOwedByReplica(EntityAdapter const& adapter, Key const& key) {
     EntityFlowOut* const flowOut = adapter.entityFlowOut();
     return adapter.keepsUnsentChange(adapter.attribute(Row::id),
@@ -424,6 +443,7 @@ class FlowedCollectionOf final : public FlowedCollection {
       if (auto* const demuxer = adapter.streamDemuxer()) {
         demuxer->checkEphemeralEntityDeletion(found.get(), id, true);
       }
+      if (isAnnouncedBack(adapter, *found, id)) echoOnOtherLinks(adapter, key);
       adapter.bindChild(*found);
       found->moxMarkedForDeletionIs(false);
     }
