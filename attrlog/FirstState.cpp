@@ -55,10 +55,14 @@ void EntityAdapter::firstStateArrived(FlowedAttribute const& attribute) {
 
 // Repeating it
 
-void EntityAdapter::doubtOtherLinks() const {
+void EntityAdapter::doubtOtherLinks(bool ofAll) const {
   if (!moxNotifierEntity()) return;
-  moxNotifierEntity()->findStreamAdapter([this](StreamAdapter& other) {
-    if (&other != this) other.handleFirstStateElsewhere();
+  moxNotifierEntity()->findStreamAdapter([&](StreamAdapter& other) {
+    if (&other == this) return false;
+    if (auto* const link = ofAll ? dynamic_cast<EntityAdapter*>(&other) : nullptr) {
+      link->firstState_.doubtAll();
+    }
+    other.handleFirstStateElsewhere();
     return false;
   });
 }
@@ -98,14 +102,7 @@ void EntityAdapter::askForRepeat() {
 }
 
 void EntityAdapter::receiveRepeatMarker() {
-  if (moxNotifierEntity()) {
-    moxNotifierEntity()->findStreamAdapter([this](StreamAdapter& other) {
-      if (&other == this) return false;
-      if (auto* const link = dynamic_cast<EntityAdapter*>(&other)) link->firstState_.doubtAll();
-      other.handleFirstStateElsewhere();
-      return false;
-    });
-  }
+  doubtOtherLinks(true);  // what the repetition brings may be older children, which go on
   if (isAtReplica()) {
     if (!firstState_.isAwaited()) askForRepeat();
     return;

@@ -16,8 +16,9 @@
 //   sends the whole entity             ►
 //
 // A collection of children, whose repetition would announce every child, is doubted by key. A new
-// child of the peer under a doubted key is announced back; only the peer's deletion of a child that
-// the first state made contests the collection (Collections.h).
+// child of the peer under a doubted key is announced back, and passed on beyond the peer; only the
+// peer's deletion of a child that the first state made, or a child made again from other
+// arguments, contests the collection (Collections.h).
 //
 // This class is what one adapter knows of all that, and it does two jobs. It awaits a first state,
 // and it keeps a lasting record of who has changed what, which with the doubt decides a repetition.
