@@ -142,8 +142,7 @@ class MOX_EXPORT EntityAdapter : public Mox::Entity::MoxNboAttrLogSa {
   // The same, and then notes the arrival if it was the first state.
   bool takesPeersValue(FlowedAttribute const& attribute);
   void firstStateArrived(FlowedAttribute const& attribute);
-  // Of every attribute, collections of children among them, or of all but those.
-  void doubtOtherLinks(bool ofAll = false) const;
+  void doubtOtherLinks() const;
   // For when both ends have changed an attribute. If the link is in doubt, has a pass begin to
   // repeat the first state on it (FirstState.h).
   void considerRepeat();

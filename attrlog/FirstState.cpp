@@ -55,14 +55,10 @@ void EntityAdapter::firstStateArrived(FlowedAttribute const& attribute) {
 
 // Repeating it
 
-void EntityAdapter::doubtOtherLinks(bool ofAll) const {
+void EntityAdapter::doubtOtherLinks() const {
   if (!moxNotifierEntity()) return;
-  moxNotifierEntity()->findStreamAdapter([&](StreamAdapter& other) {
-    if (&other == this) return false;
-    if (auto* const link = ofAll ? dynamic_cast<EntityAdapter*>(&other) : nullptr) {
-      link->firstState_.doubtAll();
-    }
-    other.handleFirstStateElsewhere();
+  moxNotifierEntity()->findStreamAdapter([this](StreamAdapter& other) {
+    if (&other != this) other.handleFirstStateElsewhere();
     return false;
   });
 }
@@ -102,7 +98,7 @@ void EntityAdapter::askForRepeat() {
 }
 
 void EntityAdapter::receiveRepeatMarker() {
-  doubtOtherLinks(true);  // what the repetition brings may be older children, which go on
+  doubtOtherLinks();  // of a child, only the key that the repetition changes, as it changes it
   if (isAtReplica()) {
     if (!firstState_.isAwaited()) askForRepeat();
     return;

@@ -577,5 +577,42 @@ TEST(Chain, AChangeAfterARestartOrACutCostsNoMoreInALargerTree) {
   }
 }
 
+// A chain of four. A's first state after a cut brings B an interface that C then deletes: C may
+// have deleted an older one, so B repeats its first state to C. Its ask reaches B and its offer C,
+// and each doubts the end's other link as a first state would: the repetition changes nothing at B,
+// nor any child at C. So the changes after it cost, on every link, the same in a tree of a thousand
+// interfaces as in one of a hundred.
+TEST(Chain, ARepetitionLeavesTheNextLinksChildrenInDoubtOnlyByKey) {
+  std::size_t repeated[2] = {};
+  Lines costs[2];
+  for (unsigned const size : {0U, 1U}) {
+    Hosts hosts({0, 1, 2});
+    fill(hosts[0], size == 0 ? 100 : 1000);
+    for (unsigned host : {1U, 2U, 3U}) hosts.connect(host);
+    hosts.settle();
+    hosts.cut(1);
+    hosts[0].config->intfConfigIs("Cut");
+    hosts.connect(1);
+    hosts.settle();
+    hosts[2].config->intfConfigDel("Cut");
+    repeated[size] = hosts.settle()[2];
+    std::function<void()> const changes[] = {
+        [&] { hosts[0].config->intfConfigIs("a"); },
+        [&] { hosts[3].config->intfConfigIs("d"); },
+        [&] { hosts[0].status->intfStatusIs("a"); },
+        [&] { hosts[3].status->intfStatusIs("d"); },
+    };
+    for (auto const& change : changes) {
+      change();
+      std::vector<std::size_t> const carried = hosts.settle();
+      costs[size].push_back(
+          std::string(Mox::format("%zu %zu %zu", carried[1], carried[2], carried[3]).view()));
+    }
+    EXPECT_THAT(hosts.differing(), testing::IsEmpty());
+  }
+  ASSERT_GT(repeated[1], repeated[0] + 10'000) << "B–C repeats the tree";
+  EXPECT_EQ(costs[0], costs[1]);
+}
+
 }  // namespace
 }  // namespace Testing
