@@ -44,9 +44,9 @@
 //               state or a repetition of it is under way (EntityFlowOut::Purpose).
 //   repeating   handleAttrFlowOut (Outbound.cpp) begins one after a pass that leaves nothing owed;
 //               beginRepeat, askForRepeat and receiveRepeatMarker; sendChild (Outbound.cpp) queues
-//               a child's state only with its parent's first state. oweLostChanges (Outbound.cpp)
-//               and handleAttrTransaction (Inbound.cpp) owe one for a collection whose change was
-//               lost.
+//               a child's state only with the walk of its parent's first state. oweLostChanges
+//               (Outbound.cpp) and handleAttrTransaction (Inbound.cpp) owe one for a collection
+//               whose change was lost.
 //   the pin     followsPeersPin, which StreamAdapter::clearPeersPin asks
 //               (platform/attrlog/StreamAdapter.cpp).
 //

@@ -358,12 +358,14 @@ bool EntityAdapter::sendChild(AttributeId collection, Mox::Entity& child) {
   }
   // It hands down send-enabled, which every adapter here has: a parent without it sends no child.
   doFixChildFlags(*adapter);
-  // A child's state goes with its parent's first state, unless the peer announced the child. With
-  // a repetition, or a collection sent whole as a change of each key, the peer has that state, and
-  // would take it for changes that cross its own.
+  // A child's state goes with its parent's first state, in the walk of the collection, unless the
+  // peer announced the child. With a repetition, a collection sent whole as a change of each key,
+  // or a key sent again after the walk, the peer has that state, and would take it for changes that
+  // cross its own.
   bool const passSendsIt = flag(Flag::scheduledFlowOut) && !adapter->hasUnifiedEntityId() &&
                            entityFlowOut() &&
-                           entityFlowOut()->purpose() == EntityFlowOut::Purpose::firstState;
+                           entityFlowOut()->purpose() == EntityFlowOut::Purpose::firstState &&
+                           !entityFlowOut()->hasSynced(attribute(collection));
   if (syncMode() == syncModeResync || passSendsIt) adapter->doThis();
   return true;
 }

@@ -433,6 +433,37 @@ void fill(Hosts::Host& host, unsigned interfaces) {
   }
 }
 
+// B makes an instance while A's first state comes to it, and A makes one too, so A repeats that
+// state and announces B's instance back. B passes it on to C, whose first state from B has brought
+// the instance already: a tree of a hundred interfaces in small pieces keeps that first state under
+// way. C's change to the instance meanwhile holds against what B passes on.
+TEST(Chain, KeepsALeafsChangeToAChildThatTheRootAnnouncesBack) {
+  Hosts hosts({0, 1});
+  fill(hosts[0], 100);
+  hosts.connect(1);
+  hosts.connect(2);
+  hosts.settle();
+  hosts.connect(1, {.bufferBytes = 300});
+  hosts.connect(2, {.bufferBytes = 300});
+  hosts.send(1, true);  // A's announcement of the root
+  hosts[1].config->instanceConfigIs("middle", "red")->maxEcmpV4Is(2);
+  hosts.send(1, false);
+  hosts[0].config->instanceConfigIs("root", "red");
+  Link& leaf = *hosts[2].upstream;
+  leaf.carryUntil([&] {
+    auto const there = hosts[2].config->instanceConfig("middle");
+    return there && there->maxEcmpV4() == 2;
+  });
+  hosts[1].upstream->settle();
+  hosts[2].config->instanceConfig("middle")->maxEcmpV4Is(3);
+  do {
+    leaf.source->pump();
+  } while (Link::carry(*leaf.source, *leaf.replica) > 0);  // before C's change goes up
+  hosts.settle();
+  EXPECT_THAT(hosts.differing(), testing::IsEmpty());
+  EXPECT_EQ(hosts[0].config->instanceConfig("middle")->maxEcmpV4(), 3U);
+}
+
 // A chain of four. The far end's instance reaches host 1 but not the root, whose new first state
 // sweeps it while the root deletes an interface. Those deletions go down the chain, and cross the
 // far end's next instance.
