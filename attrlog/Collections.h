@@ -80,11 +80,13 @@ class FlowedCollectionOf final : public FlowedCollection {
         sendKey(adapter, &key);
         return false;
       }
-      if constexpr (holdsChildren) weighDoubt(adapter, key, true);
+      bool isDoubted = false;
+      if constexpr (holdsChildren) isDoubted = weighDoubt(adapter, key, true);
       if (!admits(adapter, key)) return false;
       bool const changes = members[key] != nullptr;
       if constexpr (holdsChildren) {
         if (changes && isFirstState(adapter)) doubtOtherLinks(adapter, key, false);
+        if (isDoubted) forgoAnswer(adapter, key);
       }
       (entity.*Row::del)(key);
       return changes;
@@ -172,6 +174,12 @@ class FlowedCollectionOf final : public FlowedCollection {
 
     bool const mayWrite = adapter.mayWriteNow(collection);
     bool const isWritten = mayWrite && write(adapter, key, item);
+    if constexpr (holdsChildren) {  // announced back: the peer's child is answered
+      if (isWritten && item && adapter.firstState_.doubtOf(collection, key) &&
+          isPeers(adapter, *item)) {
+        adapter.firstState_.undoubt(collection, key);
+      }
+    }
     if (EntityFlowOut* const flowOut =
             mayWrite ? adapter.entityFlowOut() : adapter.flowOutToNote(Row::id)) {
       if (!isWritten) {
@@ -308,21 +316,35 @@ class FlowedCollectionOf final : public FlowedCollection {
   // The peer's change of a doubted key may have crossed the one passed on. A new child of the peer
   // is announced back once it is taken: the peer finds it, or answers with its own state of the key
   // if it has changed that since, as for a retired id. One member, where a repetition would
-  // announce every child. A deletion of a child that was swept here leaves both ends without it,
-  // but the peer may make it again before the sweep reaches it. A deletion of a child made here may
-  // be of an older one, and leave the peer with this end's; only a repetition settles that.
-  static void weighDoubt(EntityAdapter& adapter, Key const& key, bool isDeletion,
+  // announce every child. The key is doubted until that answer is written (send). A deletion of a
+  // child that was swept here leaves both ends without it, but the peer may make it again before
+  // the sweep reaches it. A deletion of a child made here may be of an older one, and leave the
+  // peer with this end's; only a repetition settles that. Returns whether the key was doubted.
+  static bool weighDoubt(EntityAdapter& adapter, Key const& key, bool isDeletion,
                          bool replaces = false) {
     auto const isMade = adapter.firstState_.doubtOf(adapter.attribute(Row::id), key);
-    if (!isMade) return;
+    if (!isMade) return false;
     if (isDeletion || replaces) {
       if (*isMade || replaces) adapter.firstState_.doubtAll();
-      return;
+      return true;
     }
     EntityFlowOut* const flowOut =
         adapter.entityFlowOut() ? adapter.entityFlowOut() : adapter.deferTo(Row::id);
     if (flowOut) Mox::flagIs(dirtyKeysOf(*flowOut), key, true);
-    adapter.firstState_.undoubt(adapter.attribute(Row::id), key);
+    return true;
+  }
+
+  // The peer has deleted a doubted key's child. An answer still owed would now send the peer its
+  // own deletion back, which it cannot tell from a change here, over the child it may have made
+  // since. The deletion was weighed as doubted, which settles what the answer would have.
+  static void forgoAnswer(EntityAdapter const& adapter, Key const& key) {
+    if (EntityFlowOut* const flowOut = adapter.entityFlowOut()) dirtyKeysOf(*flowOut).remove(key);
+  }
+
+  // Whether the peer announced the child, which the answer to it announces back.
+  static bool isPeers(EntityAdapter const& adapter, Item const& child) {
+    Mox::Ptr<EntityAdapter> const own = adapter.adapterOf(const_cast<Item&>(child));
+    return own && own->hasUnifiedEntityId();
   }
 
   // The peer announces this end's own child back: it doubts the key, which may have crossed an
@@ -396,7 +418,8 @@ class FlowedCollectionOf final : public FlowedCollection {
 
     Mox::EntityId const id = in.peekEntityId();
     if (Item const* const there = membersOf(adapter)[key]) {
-      weighDoubt(adapter, key, false, !isMadeFrom(*there, arguments));
+      // The peer's own child it may replace: that is a new one, and crosses nothing of this end's.
+      weighDoubt(adapter, key, false, !isMadeFrom(*there, arguments) && !isPeers(adapter, *there));
     } else {
       weighDoubt(adapter, key, false);
     }

@@ -39,9 +39,10 @@
 //   doubt       doubtOtherLinks and handleFirstStateElsewhere; the receiving paths above, when a
 //               first state changes something; for a child's key, FlowedCollectionOf::receive
 //               and markOrSweep (Collections.h), and the peer's change of such a key in
-//               FlowedCollectionOf::weighDoubt. Of all attributes: bindChild (Inbound.cpp), when
-//               two announcements of a child cross; considerRepeat, while this end's own first
-//               state or a repetition of it is under way (EntityFlowOut::Purpose).
+//               FlowedCollectionOf::weighDoubt, until send has written the answer to it. Of all
+//               attributes: bindChild (Inbound.cpp), when two announcements of a child cross;
+//               considerRepeat, while this end's own first state or a repetition of it is under
+//               way (EntityFlowOut::Purpose).
 //   repeating   handleAttrFlowOut (Outbound.cpp) begins one after a pass that leaves nothing owed;
 //               beginRepeat, askForRepeat and receiveRepeatMarker; sendChild (Outbound.cpp) queues
 //               a child's state only with the walk of its parent's first state. oweLostChanges

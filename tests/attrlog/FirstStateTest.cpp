@@ -16,9 +16,10 @@ struct FirstState : testing::TestWithParam<bool> {
     link->source->rootIs(config);
     link->replica->rootIs(mirror);
   }
-  void carryBack() {
-    link->replica->pump();
-    Link::carry(*link->replica, *link->source);
+  void carryBack() { carryBack(*link); }
+  static void carryBack(Link& on) {
+    on.replica->pump();
+    Link::carry(*on.replica, *on.source);
   }
   // The source sends all that it has, and nothing goes back.
   void carryDown() {
@@ -417,6 +418,45 @@ TEST_P(FirstState, ThatFindsAStringChangedHereLeavesTheOtherLinksInNoDoubt) {
   settle(std::array{&*link, &onward});
   EXPECT_THAT((Lines{dump(*config), dump(*mirror)}), testing::Each(dump(*leaf)));
   EXPECT_EQ(intf->authKeyL1(), "leaf");
+}
+
+// The replica's new first state has made the instance there, or swept it, and passed that on to a
+// leaf. The leaf makes an instance of its own, deletes it and makes another. The replica has taken
+// all but the last when it answers the first, and that answer crosses the last, which holds.
+TEST_P(FirstState, ThatIsPassedOnDoesNotUndoALeafsChildMadeAgain) {
+  for (bool const isMade : {false, true}) {
+    config->instanceConfigDel("core");
+    if (isMade) config->instanceConfigIs("core", "red");
+    link->settle();
+    Link onward({}, {.forceDefer = GetParam()});
+    Ptr<Config> const leaf = onward.mirror(mirror);
+    link.reset();
+    if (isMade) {
+      mirror->instanceConfigDel("core");
+    } else {
+      mirror->instanceConfigIs("core", "red");
+    }
+    onward.settle();
+    connect();
+    settle(std::array{&*link, &onward});
+
+    if (isMade) {
+      leaf->instanceConfigDel("core");
+      carryBack(onward);
+    }
+    leaf->instanceConfigIs("core", "red");
+    carryBack(onward);
+    leaf->instanceConfigDel("core");
+    carryBack(onward);
+    leaf->instanceConfigIs("core", "red");
+    std::string const written = dump(*leaf);
+    onward.replica->pump();
+    onward.source->pump();
+    Link::carry(*onward.source, *onward.replica);
+    settle(std::array{&*link, &onward});
+    EXPECT_THAT((Lines{dump(*config), dump(*mirror), dump(*leaf)}), testing::Each(written))
+        << (isMade ? "made" : "swept");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Deferred, FirstState, testing::Bool());
