@@ -349,10 +349,11 @@ class FlowedCollectionOf final : public FlowedCollection {
 
   // The peer announces this end's own child back: it doubts the key, which may have crossed an
   // older change passed on beyond this end too. So this end's state of the key goes on to the other
-  // links.
+  // links. A first state, or its repetition, announces every child under the id it has, and answers
+  // nothing: passed on, this end's state could cross what the next peer has changed since.
   static bool isAnnouncedBack(EntityAdapter const& adapter, Item& child, Mox::EntityId const& id) {
     Mox::Ptr<EntityAdapter> const own = adapter.adapterOf(child);
-    return own && own->entityId() == id && !own->hasUnifiedEntityId();
+    return own && own->entityId() == id && !own->hasUnifiedEntityId() && !isFirstState(adapter);
   }
 
   static void echoOnOtherLinks(EntityAdapter const& adapter, Key const& key) {

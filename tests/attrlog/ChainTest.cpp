@@ -645,5 +645,35 @@ TEST(Chain, ARepetitionLeavesTheNextLinksChildrenInDoubtOnlyByKey) {
   EXPECT_EQ(costs[0], costs[1]);
 }
 
+// C's interface has gone up to A, announced by B, and B–C has restarted since: B holds it under
+// ids of its own on both links. A and C then add one interface at once, the announcements cross at
+// A, and A repeats its first state to B, which announces that interface under B's id again. That is
+// no answer to pass on: C's deletion of it is under way, and every end ends without it.
+TEST(Chain, ARepetitionThatAnnouncesAChildUnderThisEndsIdPassesNothingOn) {
+  Hosts hosts({0, 1});
+  fill(hosts[0], 2);
+  hosts.connect(1);
+  hosts.connect(2);
+  hosts.settle();
+  hosts[2].config->intfConfigIs("Leaf");
+  hosts.settle();
+  hosts.connect(2);
+  hosts.settle();
+  hosts[0].config->intfConfigIs("Both");
+  hosts[2].config->intfConfigIs("Both");
+  hosts.send(2, false);
+  hosts[1].upstream->settle();  // the repetition
+  hosts[2].config->intfConfigDel("Leaf");
+  Link& bc = *hosts[2].upstream;
+  bc.replica->pump();
+  bc.source->pump();
+  Bytes const up = outputOf(*bc.replica);
+  bc.replica->giveInput(outputOf(*bc.source));
+  bc.source->giveInput(up);
+  hosts.settle();
+  EXPECT_THAT(hosts.differing(), testing::IsEmpty());
+  EXPECT_FALSE(hosts[2].config->intfConfig("Leaf"));
+}
+
 }  // namespace
 }  // namespace Testing
