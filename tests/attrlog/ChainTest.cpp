@@ -568,6 +568,24 @@ TEST(Chain, AChangeAfterARestartOrACutCostsNoMoreInALargerTree) {
          hosts[1].config->intfConfigIs("Middle");
          settle();
        }},
+      {"a leaf that makes anew what a restart swept, and then remakes it",
+       {0, 1},
+       [](Hosts& hosts, Settle const& settle) {
+         hosts.connect(1);
+         hosts.connect(2, {}, {.forceDefer = true});
+         settle();
+         hosts.cut(1);
+         hosts[1].config->instanceConfigIs("c", "red");
+         settle();
+         hosts.connect(1);
+         settle();
+         hosts[2].config->instanceConfigIs("c", "red");
+         hosts.send(2, false);
+         hosts[2].config->instanceConfigDel("c");
+         hosts[2].config->instanceConfigIs("c", "blue");
+         hosts.send(2, false);
+         settle();
+       }},
       {"a restart with changes under way",
        {0, 1, 2},
        [](Hosts& hosts, Settle const& settle) {
