@@ -175,8 +175,8 @@ class FlowedCollectionOf final : public FlowedCollection {
     bool const mayWrite = adapter.mayWriteNow(collection);
     bool const isWritten = mayWrite && write(adapter, key, item);
     if constexpr (holdsChildren) {  // announced back: the peer's child is answered
-      if (isWritten && item && adapter.firstState_.doubtOf(collection, key) &&
-          isPeers(adapter, *item)) {
+      if (isWritten && item && adapter.firstState_.hasDoubtedKeys() &&
+          adapter.firstState_.doubtOf(collection, key) && isPeers(adapter, *item)) {
         adapter.firstState_.undoubt(collection, key);
       }
     }
@@ -418,11 +418,11 @@ class FlowedCollectionOf final : public FlowedCollection {
     }
 
     Mox::EntityId const id = in.peekEntityId();
-    if (Item const* const there = membersOf(adapter)[key]) {
-      // The peer's own child it may replace: that is a new one, and crosses nothing of this end's.
-      weighDoubt(adapter, key, false, !isMadeFrom(*there, arguments) && !isPeers(adapter, *there));
-    } else {
-      weighDoubt(adapter, key, false);
+    if (adapter.firstState_.hasDoubtedKeys()) {
+      // In place of the peer's own child, a new one crosses nothing of this end's.
+      Item const* const there = membersOf(adapter)[key];
+      weighDoubt(adapter, key, false,
+                 there && !isMadeFrom(*there, arguments) && !isPeers(adapter, *there));
     }
     if (!admitsChild(adapter, key, id)) return false;
     if (isRetired(adapter, id)) {

@@ -150,6 +150,7 @@ class FirstState {
     if (found == made->end()) return {};
     return found->second;
   }
+  bool hasDoubtedKeys() const { return doubtedKeys_ != nullptr; }
   template <class Key>
   void undoubt(FlowedAttribute const& children, Key const& key) {
     if (auto* const made = doubtsOf<Key>(children)) made->erase(key);
