@@ -276,9 +276,10 @@ void fillForManyPasses(Config& tree) {
 }
 
 // The middle's reactor brings its own instance back in place of the one that the source's first
-// state brings. That has changed the middle, and both ends of the link beyond have added instances,
-// so the tree is repeated there.
-TEST(Chain, ARestartWhoseChildAReactorReplacesAtTheMiddleIsRepeatedBeyond) {
+// state brings. That has changed the middle under that key, which the link beyond now doubts: the
+// leaf's new instance costs no repetition, but its deletion of the reactor's may be of an older
+// one, and the tree is repeated there.
+TEST(Chain, ARestartWhoseChildAReactorReplacesAtTheMiddleLeavesItsKeyInDoubtBeyond) {
   struct Keeper : Config::Notifiee {
     using Notifiee::onInstanceConfig;
     void onInstanceConfig(InstanceName key) override {
@@ -290,11 +291,16 @@ TEST(Chain, ARestartWhoseChildAReactorReplacesAtTheMiddleIsRepeatedBeyond) {
   hosts[0].config->instanceConfigIs("core", "red");
   hosts[1].config->instanceConfigIs("core", "blue");
   hosts.settle();
-  auto const keeper = attach<Keeper>(hosts[1].config, Hold::strong);
+  auto keeper = attach<Keeper>(hosts[1].config, Hold::strong);
   hosts.connect(1);
+  hosts.settle();
+  keeper = nullptr;
+  hosts[2].config->instanceConfigIs("d", "red");
+  EXPECT_THAT(settleHearing(hosts, 2).fromSource, Not(testing::Contains("abort 0")));
+  hosts[2].config->instanceConfigDel("core");
   EXPECT_THAT(settleHearing(hosts, 2).fromSource, testing::Contains("abort 0"));
   EXPECT_THAT(hosts.differing(), testing::IsEmpty());
-  EXPECT_EQ(hosts[0].config->instanceConfig("core")->vrfName(), "blue");
+  EXPECT_EQ(hosts[0].config->instanceConfig("core"), nullptr);
 }
 
 // The source and the middle announce one interface at once. The middle takes the source's id, and
