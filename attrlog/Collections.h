@@ -86,6 +86,9 @@ class FlowedCollectionOf final : public FlowedCollection {
       bool const changes = members[key] != nullptr;
       if constexpr (holdsChildren) {
         if (changes && isFirstState(adapter)) doubtOtherLinks(adapter, key, false);
+        if (changes && !isFirstState(adapter)) {
+          adapter.firstState_.deletedByPeer(adapter.attribute(Row::id), key, false);
+        }
         if (isDoubted) forgoAnswer(adapter, key);
       }
       (entity.*Row::del)(key);
@@ -138,6 +141,33 @@ class FlowedCollectionOf final : public FlowedCollection {
     }
   }
 
+  // The link closes, and with it any answer that the peer owes to a child that this end announced
+  // under a key whose child the peer had deleted: that deletion may have been an older one, passed
+  // on beyond this end, where it crossed the child. A new connection's first state finds the child
+  // here and answers nothing, so this end passes its state of the key on now. Without memory for
+  // that, the other link has lost a change of the collection.
+  void passOnUnanswered(EntityAdapter const& adapter) const override {
+    if constexpr (holdsChildren) {
+      auto const* const keys = adapter.firstState_.deletedByPeer<Key>(adapter.attribute(Row::id));
+      if (!keys) return;
+      for (auto const& [key, isAnnounced] : *keys) {
+        if (!isAnnounced) continue;
+        adapter.moxNotifierEntity()->findStreamAdapter([&](Mox::StreamAdapter& other) {
+          auto* const link = dynamic_cast<EntityAdapter*>(&other);
+          if (!link || link == &adapter || !link->nboAttrLogOut()) return false;
+          try {
+            EntityFlowOut* const flowOut =
+                link->entityFlowOut() ? link->entityFlowOut() : link->deferTo(Row::id);
+            if (flowOut) Mox::flagIs(dirtyKeysOf(*flowOut), key, true);
+          } catch (std::bad_alloc const&) {
+            link->onNotificationException(Row::id);
+          }
+          return false;
+        });
+      }
+    }
+  }
+
  private:
   static Map const& membersOf(EntityAdapter const& adapter) {
     return (static_cast<E const*>(adapter.moxNotifierEntity())->*Row::get)();
@@ -178,6 +208,10 @@ class FlowedCollectionOf final : public FlowedCollection {
       if (isWritten && item && adapter.firstState_.hasDoubtedKeys() &&
           adapter.firstState_.doubtOf(collection, key) && isPeers(adapter, *item)) {
         adapter.firstState_.undoubt(collection, key);
+      }
+      auto const* const deleted = adapter.firstState_.deletedByPeer<Key>(collection);
+      if (isWritten && item && deleted && deleted->contains(key) && !isPeers(adapter, *item)) {
+        adapter.firstState_.deletedByPeer(collection, key, true);
       }
     }
     if (EntityFlowOut* const flowOut =
@@ -425,6 +459,7 @@ class FlowedCollectionOf final : public FlowedCollection {
                  there && !isMadeFrom(*there, arguments) && !isPeers(adapter, *there));
     }
     if (!admitsChild(adapter, key, id)) return false;
+    adapter.firstState_.madeByPeer(adapter.attribute(Row::id), key);
     if (isRetired(adapter, id)) {
       // What was sent under that id has been skipped, so this end's child, or none, takes its
       // place. That goes out as a change here would, lost for want of memory too: given again, the

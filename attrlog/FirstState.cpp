@@ -6,14 +6,20 @@ namespace Routing::Isis {
 
 // Awaiting it
 
-// A link that closes leaves nothing to settle on the others: what its two ends disagreed on went to
-// neither's other links, and a new connection brings a whole first state.
+// A link that closes leaves nothing to settle on the others, but for an answer that the peer may
+// have owed (Collections.h): what its two ends disagreed on went to neither's other links, and a
+// new connection brings a whole first state.
 void EntityAdapter::handleEntityIdChange() {
   if (hasUnifiedEntityId()) {
     firstState_.await(flowed_, false, {});
-  } else {
-    firstState_ = {};
+    return;
   }
+  if (moxNotifierEntity()) {
+    for (FlowedAttribute const& attribute : flowed_.attributes) {
+      if (attribute.collection) attribute.collection->passOnUnanswered(*this);
+    }
+  }
+  firstState_ = {};
 }
 
 // The peer has taken this end's id, and with that has stopped sending its first state. A repetition

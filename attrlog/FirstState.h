@@ -43,6 +43,9 @@
 //               attributes: bindChild (Inbound.cpp), when two announcements of a child cross;
 //               considerRepeat, while this end's own first state or a repetition of it is under
 //               way (EntityFlowOut::Purpose).
+//   closing     handleEntityIdChange has FlowedCollectionOf::passOnUnanswered pass on a key
+//               whose child the peer deleted and this end announced since, which receive and send
+//               note.
 //   repeating   handleAttrFlowOut (Outbound.cpp) begins one after a pass that leaves nothing owed;
 //               beginRepeat, askForRepeat and receiveRepeatMarker; sendChild (Outbound.cpp) queues
 //               a child's state only with the walk of its parent's first state. oweLostChanges
@@ -155,6 +158,34 @@ class FirstState {
   void undoubt(FlowedAttribute const& children, Key const& key) {
     if (auto* const made = doubtsOf<Key>(children)) made->erase(key);
   }
+  // Of a collection of children, a key whose child the peer deleted outside a first state, and
+  // has not made again since. The deletion may be an older one that the peer passed on, and a
+  // child that this end then announces there may cross it beyond the peer, which answers that
+  // child only if it doubts the key (Collections.h). True once this end has announced one.
+  template <class Key>
+  void deletedByPeer(FlowedAttribute const& children, Key const& key, bool isAnnounced) {
+    if (!isAnnounced) {
+      if (!deletedByPeer_) deletedByPeer_ = std::make_unique<std::vector<std::any>>();
+      if (deletedByPeer_->size() <= children.bit) deletedByPeer_->resize(children.bit + 1U);
+      std::any& keys = (*deletedByPeer_)[children.bit];
+      if (!keys.has_value()) keys.emplace<std::map<Key, bool>>();
+    }
+    auto* const keys = deletionsOf<Key>(children);
+    if (!keys) return;
+    if (!isAnnounced) {
+      keys->insert_or_assign(key, false);
+    } else if (auto const found = keys->find(key); found != keys->end()) {
+      found->second = true;
+    }
+  }
+  template <class Key>
+  void madeByPeer(FlowedAttribute const& children, Key const& key) {
+    if (auto* const keys = deletionsOf<Key>(children)) keys->erase(key);
+  }
+  template <class Key>
+  std::map<Key, bool> const* deletedByPeer(FlowedAttribute const& children) const {
+    return deletionsOf<Key>(children);
+  }
   // The two ends may have dropped each other's state, of any attribute.
   void doubtAll() { isInDoubtOfAll_ = true; }
   // A collection is known to differ at the two ends, at a key that is not known: a change of it was
@@ -182,6 +213,11 @@ class FirstState {
     if (!doubtedKeys_ || doubtedKeys_->size() <= children.bit) return nullptr;
     return std::any_cast<std::map<Key, bool>>(&(*doubtedKeys_)[children.bit]);
   }
+  template <class Key>
+  std::map<Key, bool>* deletionsOf(FlowedAttribute const& children) const {
+    if (!deletedByPeer_ || deletedByPeer_->size() <= children.bit) return nullptr;
+    return std::any_cast<std::map<Key, bool>>(&(*deletedByPeer_)[children.bit]);
+  }
 
   AttributeBits awaited_;        // the first job
   AttributeBits changedHere_;    // the second
@@ -194,6 +230,7 @@ class FirstState {
   std::vector<std::any> notes_;  // the first; by the collection's bit
   // The second: by the collection's bit, made only where a first state changes a child.
   std::unique_ptr<std::vector<std::any>> doubtedKeys_;
+  std::unique_ptr<std::vector<std::any>> deletedByPeer_;  // the second, likewise
 };
 
 }  // namespace Routing::Isis

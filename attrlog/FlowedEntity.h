@@ -56,6 +56,8 @@ class FlowedCollection {
   virtual bool markOrSweep(EntityAdapter& adapter,
                            Mox::StreamAdapter::AttrTransactionType type) const = 0;
   virtual void detachChildren(EntityAdapter& adapter) const = 0;
+  // The link closes: passes on what the peer would have answered (Collections.h).
+  virtual void passOnUnanswered(EntityAdapter const& adapter) const = 0;
 
  protected:
   ~FlowedCollection() = default;

@@ -699,5 +699,41 @@ TEST(Chain, ARepetitionThatAnnouncesAChildUnderThisEndsIdPassesNothingOn) {
   EXPECT_FALSE(hosts[2].config->intfConfig("Leaf"));
 }
 
+// A chain of four. A deleted Leaf while cut off, so its first state sweeps Leaf at B, which passes
+// the deletion on to C and C to D. D makes Leaf anew meanwhile: the deletion crosses it, so D is
+// left without Leaf and C with D's new one, which goes up to B. B, in doubt of that key, owes C an
+// answer, and B–C restarts before it goes. Every end still ends with D's Leaf.
+// A chain of four, whose links came up one by one. A deletes Leaf while cut off, so its first
+// state sweeps Leaf at B, which passes the deletion on to C, and C to D. D makes Leaf anew
+// meanwhile, and the deletion crosses it: D is left without Leaf, and C with D's, which goes up
+// to B. B, in doubt of that key, owes C an answer, and B–C restarts before it goes. The new first
+// state finds C as it was, and still D ends as C.
+TEST(Chain, ARestartBeforeTheAnswerToAChildUnderADoubtedKeyLeavesTheLinkBeyondEqual) {
+  Hosts hosts({0, 1, 2});
+  fill(hosts[0], 2);
+  hosts[0].config->intfConfigIs("Leaf");
+  for (unsigned host : {1U, 2U, 3U}) {
+    hosts.connect(host);
+    hosts.settle();
+  }
+  hosts.cut(1);
+  hosts[0].config->intfConfigDel("Leaf");
+  hosts.connect(1);
+  hosts[1].upstream->settle();
+  hosts.send(2, true);  // C deletes Leaf, and owes D the deletion
+  hosts[3].config->intfConfigDel("Leaf");
+  hosts[3].config->intfConfigIs("Leaf");
+  Link& cd = *hosts[3].upstream;
+  cd.replica->pump();
+  cd.source->pump();
+  Bytes const up = outputOf(*cd.replica);
+  cd.replica->giveInput(outputOf(*cd.source));
+  cd.source->giveInput(up);
+  hosts.send(2, false);  // D's Leaf, by way of C
+  hosts.connect(2);
+  hosts.settle();
+  EXPECT_THAT(hosts.differing(), testing::IsEmpty());
+}
+
 }  // namespace
 }  // namespace Testing
