@@ -384,10 +384,20 @@ class FlowedCollectionOf final : public FlowedCollection {
   // The peer announces this end's own child back: it doubts the key, which may have crossed an
   // older change passed on beyond this end too. So this end's state of the key goes on to the other
   // links. A first state, or its repetition, announces every child under the id it has, and answers
-  // nothing: passed on, this end's state could cross what the next peer has changed since.
+  // nothing: passed on, this end's state could cross what the next peer has changed since. But for
+  // a child that another link's peer made here in place of one of other arguments: the repetition
+  // then answers its announcement, and the ends of that link may each hold the other's child.
   static bool isAnnouncedBack(EntityAdapter const& adapter, Item& child, Mox::EntityId const& id) {
     Mox::Ptr<EntityAdapter> const own = adapter.adapterOf(child);
-    return own && own->entityId() == id && !own->hasUnifiedEntityId() && !isFirstState(adapter);
+    if (!own || own->entityId() != id || own->hasUnifiedEntityId()) return false;
+    return !isFirstState(adapter) || isMadeInPlaceElsewhere(child, *own);
+  }
+
+  // Whether another link's peer announced the child in place of one of other arguments here.
+  static bool isMadeInPlaceElsewhere(Item const& child, EntityAdapter const& own) {
+    return child.findStreamAdapter([&](Mox::StreamAdapter& other) {
+      return &other != &own && other.flag(Mox::Flag::madeInPlace);
+    }) != nullptr;
   }
 
   static void echoOnOtherLinks(EntityAdapter const& adapter, Key const& key) {
@@ -486,8 +496,10 @@ class FlowedCollectionOf final : public FlowedCollection {
     auto const raise = [&] {
       if (failure) std::rethrow_exception(failure);
     };
+    bool replaces = false;
     if (Item const* const there = membersOf(adapter)[key];
         there && !isMadeFrom(*there, arguments)) {
+      replaces = true;
       noting([&] { (entity.*Row::del)(key); });
       if (membersOf(adapter)[key] || !admits(adapter, key)) {  // a reactor's answer is newer
         if (auto* const demuxer = adapter.streamDemuxer()) demuxer->retire(id);
@@ -516,6 +528,9 @@ class FlowedCollectionOf final : public FlowedCollection {
               [&](auto const&... each) { return (entity.*Row::make)(each...); }, arguments);
           try {
             adapter.bindChild(*child);
+            if (Mox::Ptr<EntityAdapter> const own = adapter.adapterOf(*child); own && replaces) {
+              own->flagIs(Mox::Flag::madeInPlace, true);
+            }
           } catch (...) {
             // They wait for the message given again: this link could not record their answers.
             adapter.unheardChild_ = child;

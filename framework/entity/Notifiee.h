@@ -19,6 +19,7 @@ inline constexpr int readOnlyProxy = 3;      // the peer's write-backs are refus
 inline constexpr int inboundApply = 4;       // the next change heard is the peer's own; one-shot
 inline constexpr int staleChild = 5;         // not yet announced again in the open transaction
 inline constexpr int weakReference = 6;      // the adapter does not keep its entity alive
+inline constexpr int madeInPlace = 7;        // its child replaced one of other arguments
 inline constexpr int muted = 8;              // changes are neither sent nor remembered
 inline constexpr int parentOnly = 10;        // never handed to a child
 inline constexpr int parentOnly2 = 11;       // the same
