@@ -528,8 +528,10 @@ class FlowedCollectionOf final : public FlowedCollection {
               [&](auto const&... each) { return (entity.*Row::make)(each...); }, arguments);
           try {
             adapter.bindChild(*child);
-            if (Mox::Ptr<EntityAdapter> const own = adapter.adapterOf(*child); own && replaces) {
-              own->flagIs(Mox::Flag::madeInPlace, true);
+            if (replaces) {
+              if (Mox::Ptr<EntityAdapter> const own = adapter.adapterOf(*child)) {
+                own->flagIs(Mox::Flag::madeInPlace, true);
+              }
             }
           } catch (...) {
             // They wait for the message given again: this link could not record their answers.

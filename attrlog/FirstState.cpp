@@ -14,7 +14,7 @@ void EntityAdapter::handleEntityIdChange() {
     firstState_.await(flowed_, false, {});
     return;
   }
-  if (moxNotifierEntity()) {
+  if (firstState_.hasDeletionsByPeer() && moxNotifierEntity()) {
     for (FlowedAttribute const& attribute : flowed_.attributes) {
       if (attribute.collection) attribute.collection->passOnUnanswered(*this);
     }

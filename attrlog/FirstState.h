@@ -133,11 +133,9 @@ class FirstState {
   template <class Key>
   void doubt(FlowedAttribute const& children, Key const& key, bool isMade) noexcept {
     try {
-      if (!doubtedKeys_) doubtedKeys_ = std::make_unique<std::vector<std::any>>();
-      if (doubtedKeys_->size() <= children.bit) doubtedKeys_->resize(children.bit + 1U);
-      std::any& keys = (*doubtedKeys_)[children.bit];
-      auto& made = keys.has_value() ? *std::any_cast<std::map<Key, bool>>(&keys)
-                                    : keys.emplace<std::map<Key, bool>>();
+      std::any& slot = slotOf(keys().doubted, children);
+      auto& made = slot.has_value() ? *std::any_cast<std::map<Key, bool>>(&slot)
+                                    : slot.emplace<std::map<Key, bool>>();
       made.insert_or_assign(key, isMade);
     } catch (std::bad_alloc const&) {
       doubtAll();
@@ -153,7 +151,7 @@ class FirstState {
     if (found == made->end()) return {};
     return found->second;
   }
-  bool hasDoubtedKeys() const { return doubtedKeys_ != nullptr; }
+  bool hasDoubtedKeys() const { return keys_ && !keys_->doubted.empty(); }
   template <class Key>
   void undoubt(FlowedAttribute const& children, Key const& key) {
     if (auto* const made = doubtsOf<Key>(children)) made->erase(key);
@@ -165,10 +163,8 @@ class FirstState {
   template <class Key>
   void deletedByPeer(FlowedAttribute const& children, Key const& key, bool isAnnounced) {
     if (!isAnnounced) {
-      if (!deletedByPeer_) deletedByPeer_ = std::make_unique<std::vector<std::any>>();
-      if (deletedByPeer_->size() <= children.bit) deletedByPeer_->resize(children.bit + 1U);
-      std::any& keys = (*deletedByPeer_)[children.bit];
-      if (!keys.has_value()) keys.emplace<std::map<Key, bool>>();
+      std::any& slot = slotOf(keys().deletedByPeer, children);
+      if (!slot.has_value()) slot.emplace<std::map<Key, bool>>();
     }
     auto* const keys = deletionsOf<Key>(children);
     if (!keys) return;
@@ -182,6 +178,7 @@ class FirstState {
   void madeByPeer(FlowedAttribute const& children, Key const& key) {
     if (auto* const keys = deletionsOf<Key>(children)) keys->erase(key);
   }
+  bool hasDeletionsByPeer() const { return keys_ && !keys_->deletedByPeer.empty(); }
   template <class Key>
   std::map<Key, bool> const* deletedByPeer(FlowedAttribute const& children) const {
     return deletionsOf<Key>(children);
@@ -207,16 +204,32 @@ class FirstState {
   void asked() { isOffered_ = false; }
 
  private:
-  // Null where no key of the collection is doubted.
+  // The second job's notes of keys, each a std::map<Key, bool> by the collection's bit.
+  struct Keys {
+    std::vector<std::any> doubted;
+    std::vector<std::any> deletedByPeer;
+  };
+  Keys& keys() {
+    if (!keys_) keys_ = std::make_unique<Keys>();
+    return *keys_;
+  }
+  static std::any& slotOf(std::vector<std::any>& slots, FlowedAttribute const& children) {
+    if (slots.size() <= children.bit) slots.resize(children.bit + 1U);
+    return slots[children.bit];
+  }
+  // Null where no key of the collection is noted.
+  template <class Key>
+  static std::map<Key, bool>* noted(std::vector<std::any>& slots, FlowedAttribute const& children) {
+    if (slots.size() <= children.bit) return nullptr;
+    return std::any_cast<std::map<Key, bool>>(&slots[children.bit]);
+  }
   template <class Key>
   std::map<Key, bool>* doubtsOf(FlowedAttribute const& children) const {
-    if (!doubtedKeys_ || doubtedKeys_->size() <= children.bit) return nullptr;
-    return std::any_cast<std::map<Key, bool>>(&(*doubtedKeys_)[children.bit]);
+    return keys_ ? noted<Key>(keys_->doubted, children) : nullptr;
   }
   template <class Key>
   std::map<Key, bool>* deletionsOf(FlowedAttribute const& children) const {
-    if (!deletedByPeer_ || deletedByPeer_->size() <= children.bit) return nullptr;
-    return std::any_cast<std::map<Key, bool>>(&(*deletedByPeer_)[children.bit]);
+    return keys_ ? noted<Key>(keys_->deletedByPeer, children) : nullptr;
   }
 
   AttributeBits awaited_;        // the first job
@@ -228,9 +241,7 @@ class FirstState {
   bool isOffered_ = false;       // the second
   bool owesRepeat_ = false;      // the second
   std::vector<std::any> notes_;  // the first; by the collection's bit
-  // The second: by the collection's bit, made only where a first state changes a child.
-  std::unique_ptr<std::vector<std::any>> doubtedKeys_;
-  std::unique_ptr<std::vector<std::any>> deletedByPeer_;  // the second, likewise
+  std::unique_ptr<Keys> keys_;   // the second; made only where a child's key is first noted
 };
 
 }  // namespace Routing::Isis
