@@ -427,6 +427,29 @@ LackOfMemoryCase const lackOfMemoryCases[] = {
        Host::change([&] { world.config->intfConfigIs("Ethernet2")->metricIs(Metric(33)); });
        Host::change([&] { world.config->instanceConfig("core")->authKeyL2Is("key"); });
      }},
+    // The middle's link to the source restarts while the source adds an interface: its first state
+    // makes the interface at the middle, which doubts that key on its link to the end of the chain.
+    // There the interface is deleted and made again, and another one is made.
+    {"a chain's end that changes a child that a first state brought to the middle",
+     Host::Retry::same,
+     [](World& world) {
+       mirrored(world);
+       world.onward.emplace();
+       Ptr<Config> const middle = world.mirror();
+       world.onward->mirror(middle);
+       world.link.source.emplace(LogEndpoint::Role::source);
+       world.link.replica.emplace(LogEndpoint::Role::replica,
+                                  LogEndpoint::Options{.forceDefer = true});
+       world.config->intfConfigIs("Ethernet2")->metricIs(Metric(22));
+       world.link.source->rootIs(world.config);
+       world.link.replica->rootIs(middle);
+       Host{world.link, Host::Retry::same, 0, &*world.onward}.settle();
+     },
+     [](World& world) {
+       Host::change([&] { world.last()->intfConfigDel("Ethernet2"); });
+       Host::change([&] { world.last()->intfConfigIs("Ethernet2")->metricIs(Metric(23)); });
+       Host::change([&] { world.last()->intfConfigIs("Ethernet6"); });
+     }},
     {"a reactor's notification", Host::Retry::same,
      [](World& world) {
        mirrored(world);
