@@ -92,10 +92,11 @@ class FlowedCollectionOf final : public FlowedCollection {
         if (isDoubted) forgoAnswer(adapter, key);
       }
       (entity.*Row::del)(key);
-      return changes;
+      return changes && !holdsChildren;  // a child's key is doubted above
     }
     if constexpr (holdsChildren) {
-      return receiveChild(adapter, entity, message);
+      receiveChild(adapter, entity, message);
+      return false;  // it doubts the key where it changes it
     } else {
       Item const value = readChecked<Item>(*message.in);
       if (!message.isApplied) {
@@ -127,7 +128,7 @@ class FlowedCollectionOf final : public FlowedCollection {
         }
         EntityAdapter::InboundScope const applying(adapter);
         ((*entity).*Row::del)(at.key());
-        hasSwept = true;
+        hasSwept = !holdsChildren;
       }
     }
     return hasSwept;
@@ -447,8 +448,8 @@ class FlowedCollectionOf final : public FlowedCollection {
   // The child is found or made, and its adapter bound to the announced id before any reactor hears
   // of a new one; if binding fails, they hear of it once the message given again binds it. A child
   // that was made from other arguments is deleted first. A reactor's failure meanwhile is the
-  // host's, and is raised as it stands once the child does. Returns whether it changed something.
-  static bool receiveChild(EntityAdapter& adapter, E& entity, InboundMessage const& message) {
+  // host's, and is raised as it stands once the child does.
+  static void receiveChild(EntityAdapter& adapter, E& entity, InboundMessage const& message) {
     Mox::NboAttrLog::In& in = *message.in;
     auto const arguments = readArguments<Item>(in);
     Key const& key = std::get<0>(arguments);
@@ -458,7 +459,7 @@ class FlowedCollectionOf final : public FlowedCollection {
     }
     if (!message.isApplied) {
       sendPresentState(adapter, key);
-      return false;
+      return;
     }
 
     Mox::EntityId const id = in.peekEntityId();
@@ -468,7 +469,7 @@ class FlowedCollectionOf final : public FlowedCollection {
       weighDoubt(adapter, key, false,
                  there && !isMadeFrom(*there, arguments) && !isPeers(adapter, *there));
     }
-    if (!admitsChild(adapter, key, id)) return false;
+    if (!admitsChild(adapter, key, id)) return;
     adapter.firstState_.madeByPeer(adapter.attribute(Row::id), key);
     if (isRetired(adapter, id)) {
       // What was sent under that id has been skipped, so this end's child, or none, takes its
@@ -483,7 +484,7 @@ class FlowedCollectionOf final : public FlowedCollection {
         adapter.onNotificationException(Row::id);
       }
       if (isFirstState(adapter)) doubtOtherLinks(adapter, key, membersOf(adapter)[key] != nullptr);
-      return false;
+      return;
     }
     std::exception_ptr failure;  // the first, of a reactor or of the change itself
     auto const noting = [&](auto change) {
@@ -506,7 +507,7 @@ class FlowedCollectionOf final : public FlowedCollection {
         if (isFirstState(adapter))
           doubtOtherLinks(adapter, key, membersOf(adapter)[key] != nullptr);
         raise();
-        return true;
+        return;
       }
     }
     Mox::Ptr<Item> const found = membersOf(adapter)[key];
@@ -546,7 +547,6 @@ class FlowedCollectionOf final : public FlowedCollection {
     adapter.channelModeIs(Mox::MsgChannel::Mode::receiving);
     if (isNew && isFirstState(adapter)) doubtOtherLinks(adapter, key, true);
     raise();
-    return isNew;
   }
 
   // Whether announcing these arguments finds the child rather than clashing with it.

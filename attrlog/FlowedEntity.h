@@ -49,10 +49,11 @@ class FlowedCollection {
   // Sends what is owed. Returns false if it has to be called again.
   virtual bool sendAll(EntityAdapter& adapter) const = 0;
   virtual bool hasDirtyKeys(EntityFlowOut const& flowOut) const = 0;
-  // Returns whether it changed the collection.
+  // Returns whether it changed a value member. A collection of children doubts a child's key on the
+  // other links where a first state changes it, and answers false.
   virtual bool receive(EntityAdapter& adapter, InboundMessage const& message) const = 0;
   // Marks every member at the beginning of a transaction; deletes those still marked at its end.
-  // Returns whether it deleted any.
+  // Returns whether it deleted a value member, likewise.
   virtual bool markOrSweep(EntityAdapter& adapter,
                            Mox::StreamAdapter::AttrTransactionType type) const = 0;
   virtual void detachChildren(EntityAdapter& adapter) const = 0;

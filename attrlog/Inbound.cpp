@@ -64,9 +64,8 @@ void EntityAdapter::receiveAddressed(FlowedAttribute const& attribute,
   bool const isUncontested = attribute.kind == Kind::value && !firstState_.hasChangedHere();
   if (isUncontested && isFirstState) firstState_.arrived(attribute);
   bool const changes = isUncontested ? attribute.read(*this, message) : receive(attribute, message);
-  // What the other links bring may be older than what it changed. A child's key is doubted where
-  // it changed (Collections.h).
-  if (changes && isFirstState && !flowed_.childrenBits.test(attribute.bit)) doubtOtherLinks();
+  // What the other links bring may be older than what it changed.
+  if (changes && isFirstState) doubtOtherLinks();
   if (firstState_.isContested()) considerRepeat();
 }
 
@@ -219,8 +218,7 @@ void EntityAdapter::handleAttrTransaction(AttributeId id, AttrTransactionType ty
              type != transactionAbort) {
     bool const hasSwept = attribute->collection->markOrSweep(*this, type);
     if (type == transactionEnd && firstState_.isAwaited(*attribute)) {
-      // A member that arrived and changed something has already, and a swept child its key.
-      if (hasSwept && !flowed_.childrenBits.test(attribute->bit)) doubtOtherLinks();
+      if (hasSwept) doubtOtherLinks();  // a member that arrived and changed something has already
       firstStateArrived(*attribute);
     } else if (type == transactionEnd && !isAtReplica()) {
       // A replica that lost a change sends the collection whole, over what this end has sent since.
