@@ -98,21 +98,20 @@ class FirstState {
   void forgo() {
     awaited_ = {};
     isRepeat_ = false;
-    notes_ = {};
+    if (keys_) keys_->awaited = {};
   }
 
   void arrived(FlowedAttribute const& attribute) {
     awaited_.reset(attribute.bit);
     // Only to free them: notesOn() has none to give once the collection has arrived.
-    if (!isAwaited()) notes_ = {};
+    if (!isAwaited() && keys_) keys_->awaited = {};
   }
 
   // Null unless the collection is awaited.
   template <class Key>
   Notes<Key>* notesOn(FlowedAttribute const& collection) {
     if (!isAwaited(collection)) return nullptr;
-    if (notes_.size() <= collection.bit) notes_.resize(collection.bit + 1U);
-    std::any& notes = notes_[collection.bit];
+    std::any& notes = slotOf(keys().awaited, collection);
     return notes.has_value() ? std::any_cast<Notes<Key>>(&notes) : &notes.emplace<Notes<Key>>();
   }
 
@@ -204,10 +203,11 @@ class FirstState {
   void asked() { isOffered_ = false; }
 
  private:
-  // The second job's notes of keys, each a std::map<Key, bool> by the collection's bit.
+  // What is noted of collections' keys, each by the collection's bit.
   struct Keys {
-    std::vector<std::any> doubted;
-    std::vector<std::any> deletedByPeer;
+    std::vector<std::any> awaited;        // the first job: Notes<Key>
+    std::vector<std::any> doubted;        // the second: std::map<Key, bool>
+    std::vector<std::any> deletedByPeer;  // the second: std::map<Key, bool>
   };
   Keys& keys() {
     if (!keys_) keys_ = std::make_unique<Keys>();
@@ -240,8 +240,7 @@ class FirstState {
   bool isInDoubtOfAll_ = false;  // the second
   bool isOffered_ = false;       // the second
   bool owesRepeat_ = false;      // the second
-  std::vector<std::any> notes_;  // the first; by the collection's bit
-  std::unique_ptr<Keys> keys_;   // the second; made only where a child's key is first noted
+  std::unique_ptr<Keys> keys_;   // made only where a key is first noted
 };
 
 }  // namespace Routing::Isis
