@@ -152,19 +152,7 @@ class FlowedCollectionOf final : public FlowedCollection {
       auto const* const keys = adapter.firstState_.deletedByPeer<Key>(adapter.attribute(Row::id));
       if (!keys) return;
       for (auto const& [key, isAnnounced] : *keys) {
-        if (!isAnnounced) continue;
-        adapter.moxNotifierEntity()->findStreamAdapter([&](Mox::StreamAdapter& other) {
-          auto* const link = dynamic_cast<EntityAdapter*>(&other);
-          if (!link || link == &adapter || !link->nboAttrLogOut()) return false;
-          try {
-            EntityFlowOut* const flowOut =
-                link->entityFlowOut() ? link->entityFlowOut() : link->deferTo(Row::id);
-            if (flowOut) Mox::flagIs(dirtyKeysOf(*flowOut), key, true);
-          } catch (std::bad_alloc const&) {
-            link->onNotificationException(Row::id);
-          }
-          return false;
-        });
+        if (isAnnounced) echoOnOtherLinks(adapter, key);
       }
     }
   }
@@ -363,9 +351,7 @@ class FlowedCollectionOf final : public FlowedCollection {
       if (*isMade || replaces) adapter.firstState_.doubtAll();
       return true;
     }
-    EntityFlowOut* const flowOut =
-        adapter.entityFlowOut() ? adapter.entityFlowOut() : adapter.deferTo(Row::id);
-    if (flowOut) Mox::flagIs(dirtyKeysOf(*flowOut), key, true);
+    oweKey(adapter, key);
     return true;
   }
 
@@ -401,15 +387,25 @@ class FlowedCollectionOf final : public FlowedCollection {
     }) != nullptr;
   }
 
+  // Without memory to note it, a link owes the whole collection, as for a change here.
   static void echoOnOtherLinks(EntityAdapter const& adapter, Key const& key) {
     adapter.moxNotifierEntity()->findStreamAdapter([&](Mox::StreamAdapter& other) {
       auto* const link = dynamic_cast<EntityAdapter*>(&other);
       if (!link || link == &adapter || !link->nboAttrLogOut()) return false;
-      EntityFlowOut* const flowOut =
-          link->entityFlowOut() ? link->entityFlowOut() : link->deferTo(Row::id);
-      if (flowOut) Mox::flagIs(dirtyKeysOf(*flowOut), key, true);
+      try {
+        oweKey(*link, key);
+      } catch (std::bad_alloc const&) {
+        link->onNotificationException(Row::id);
+      }
       return false;
     });
+  }
+
+  // This end's state of the key goes to the peer with the next pass, as an owed change does.
+  static void oweKey(EntityAdapter& adapter, Key const& key) {
+    EntityFlowOut* const flowOut =
+        adapter.entityFlowOut() ? adapter.entityFlowOut() : adapter.deferTo(Row::id);
+    if (flowOut) Mox::flagIs(dirtyKeysOf(*flowOut), key, true);
   }
 
   static bool isOwedByReplica(EntityAdapter const& adapter, Key const& key) {
