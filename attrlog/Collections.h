@@ -426,11 +426,12 @@ class FlowedCollectionOf final : public FlowedCollection {
     return true;
   }
 
-  // The same for an announcement, whose id is checked first.
-  static bool admitsChild(EntityAdapter& adapter, Key const& key, Mox::EntityId const& id) {
+  // The same for an announcement, whose id is checked first against the child that is there.
+  static bool admitsChild(EntityAdapter& adapter, Key const& key, Mox::EntityId const& id,
+                          Item const* there) {
     auto* const demuxer = adapter.streamDemuxer();
     if (!demuxer) return admits(adapter, key);
-    if (!demuxer->isRetired(id)) demuxer->checkAnnouncedId(id, membersOf(adapter)[key]);
+    if (!demuxer->isRetired(id)) demuxer->checkAnnouncedId(id, there);
     if (admits(adapter, key)) return true;
     demuxer->retire(id);
     return false;
@@ -459,13 +460,13 @@ class FlowedCollectionOf final : public FlowedCollection {
     }
 
     Mox::EntityId const id = in.peekEntityId();
+    Item* const there = membersOf(adapter)[key];
+    bool const replaces = there && !isMadeFrom(*there, arguments);
     if (adapter.firstState_.hasDoubtedKeys()) {
       // In place of the peer's own child, a new one crosses nothing of this end's.
-      Item const* const there = membersOf(adapter)[key];
-      weighDoubt(adapter, key, false,
-                 there && !isMadeFrom(*there, arguments) && !isPeers(adapter, *there));
+      weighDoubt(adapter, key, false, replaces && !isPeers(adapter, *there));
     }
-    if (!admitsChild(adapter, key, id)) return;
+    if (!admitsChild(adapter, key, id, there)) return;
     adapter.firstState_.madeByPeer(adapter.attribute(Row::id), key);
     if (isRetired(adapter, id)) {
       // What was sent under that id has been skipped, so this end's child, or none, takes its
@@ -473,13 +474,13 @@ class FlowedCollectionOf final : public FlowedCollection {
       // message would find the key changed here, and be dropped. Nothing here has changed, but
       // in a first state the key is doubted on the other links as for any child sent on.
       adapter.flagIs(Mox::Flag::inboundApply, false);
-      adapter.detachChild(membersOf(adapter)[key]);
+      adapter.detachChild(there);
       try {
         sendPresentState(adapter, key);
       } catch (std::bad_alloc const&) {
         adapter.onNotificationException(Row::id);
       }
-      if (isFirstState(adapter)) doubtOtherLinks(adapter, key, membersOf(adapter)[key] != nullptr);
+      if (isFirstState(adapter)) doubtOtherLinks(adapter, key, there != nullptr);
       return;
     }
     std::exception_ptr failure;  // the first, of a reactor or of the change itself
@@ -493,10 +494,7 @@ class FlowedCollectionOf final : public FlowedCollection {
     auto const raise = [&] {
       if (failure) std::rethrow_exception(failure);
     };
-    bool replaces = false;
-    if (Item const* const there = membersOf(adapter)[key];
-        there && !isMadeFrom(*there, arguments)) {
-      replaces = true;
+    if (replaces) {
       noting([&] { (entity.*Row::del)(key); });
       if (membersOf(adapter)[key] || !admits(adapter, key)) {  // a reactor's answer is newer
         if (auto* const demuxer = adapter.streamDemuxer()) demuxer->retire(id);
@@ -506,7 +504,7 @@ class FlowedCollectionOf final : public FlowedCollection {
         return;
       }
     }
-    Mox::Ptr<Item> const found = membersOf(adapter)[key];
+    Mox::Ptr<Item> const found = replaces ? nullptr : there;
     if (found) {
       if (auto* const demuxer = adapter.streamDemuxer()) {
         demuxer->checkEphemeralEntityDeletion(found.get(), id, true);
