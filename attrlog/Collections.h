@@ -145,14 +145,17 @@ class FlowedCollectionOf final : public FlowedCollection {
   // The link closes, and with it any answer that the peer owes to a child that this end announced
   // under a key whose child the peer had deleted: that deletion may have been an older one, passed
   // on beyond this end, where it crossed the child. A new connection's first state finds the child
-  // here and answers nothing, so this end passes its state of the key on now. Without memory for
-  // that, the other link has lost a change of the collection.
+  // here and answers nothing, so this end passes its state of the key on now, to the link whose
+  // peer announced the child: that is where it crossed. On the others this end's child went after
+  // the deletion, and sent again it could cross what their peers have changed since. Without memory
+  // for that, the link has lost a change of the collection.
   void passOnUnanswered(EntityAdapter const& adapter) const override {
     if constexpr (holdsChildren) {
       auto const* const keys = adapter.firstState_.deletedByPeer<Key>(adapter.attribute(Row::id));
       if (!keys) return;
       for (auto const& [key, isAnnounced] : *keys) {
-        if (isAnnounced) echoOnOtherLinks(adapter, key);
+        Item const* const child = membersOf(adapter)[key];
+        if (isAnnounced && child) echoOnOtherLinks(adapter, key, child);
       }
     }
   }
@@ -387,11 +390,14 @@ class FlowedCollectionOf final : public FlowedCollection {
     }) != nullptr;
   }
 
-  // Without memory to note it, a link owes the whole collection, as for a change here.
-  static void echoOnOtherLinks(EntityAdapter const& adapter, Key const& key) {
+  // Given a child, only to the link whose peer announced it. Without memory to note it, a link owes
+  // the whole collection, as for a change here.
+  static void echoOnOtherLinks(EntityAdapter const& adapter, Key const& key,
+                               Item const* madeThere = nullptr) {
     adapter.moxNotifierEntity()->findStreamAdapter([&](Mox::StreamAdapter& other) {
       auto* const link = dynamic_cast<EntityAdapter*>(&other);
       if (!link || link == &adapter || !link->nboAttrLogOut()) return false;
+      if (madeThere && !isPeers(*link, *madeThere)) return false;
       try {
         oweKey(*link, key);
       } catch (std::bad_alloc const&) {
