@@ -375,10 +375,11 @@ TEST(Chain, AMiddleThatHasAskedDoesNotAskAgainForTheOfferThatCrossedIt) {
   EXPECT_THAT(hosts.differing(), testing::IsEmpty());
 }
 
-// The source's first state, after the link to it has come up again, changes the middle, so the
-// middle offers to repeat the tree on the link beyond, whose ends have both added instances. Before
-// the leaf hears the offer, the first state changes the middle again, and both ends of the link
-// beyond have added interfaces. The middle offers no more until the leaf has asked.
+// The source's first state, after the link to it has come up again, makes an instance at the
+// middle, which the leaf then deletes: it may have deleted an older one, so the middle offers to
+// repeat the tree on the link beyond. Before the leaf hears the offer, the first state brings an
+// interface that the leaf announces at once too, and the crossing puts the middle in doubt again.
+// It offers no more until the leaf has asked.
 TEST(Chain, AMiddleThatHasOfferedOffersNoMoreUntilTheLeafAsks) {
   Hosts hosts({0, 1});
   fillForManyPasses(*hosts[0].config);
@@ -394,17 +395,25 @@ TEST(Chain, AMiddleThatHasOfferedOffersNoMoreUntilTheLeafAsks) {
       ASSERT_GT(Link::carry(*ab.source, *ab.replica), 0U);
     }
   };
+  Bytes toLeaf;
+  auto const hearTheMiddle = [&] {
+    bc.source->pump();
+    Bytes const more = outputOf(*bc.source);
+    toLeaf.insert(toLeaf.end(), more.begin(), more.end());
+  };
   carryDownUntilTheMiddleHas([](Config const& tree) { return tree.instanceConfig("a2"); });
   ASSERT_FALSE(hosts[1].config->intfConfig("e2"));
-  bc.source->pump();
-  Bytes toLeaf = outputOf(*bc.source);  // the offer among them
-  hosts[2].config->intfConfigIs("c2");
+  bc.settle();
+  hosts[2].config->instanceConfigDel("a2");
   bc.replica->pump();
   Link::carry(*bc.replica, *bc.source);
+  hearTheMiddle();  // the offer
+  hosts[2].config->intfConfigIs("e2");
+  bc.replica->pump();
   carryDownUntilTheMiddleHas([](Config const& tree) { return tree.intfConfig("e2"); });
-  bc.source->pump();
-  Bytes const more = outputOf(*bc.source);
-  toLeaf.insert(toLeaf.end(), more.begin(), more.end());
+  hearTheMiddle();
+  Link::carry(*bc.replica, *bc.source);
+  hearTheMiddle();
   EXPECT_EQ(std::ranges::count(linesOf(toLeaf), "abort 0"), 1);
   bc.replica->giveInput(toLeaf);
   hosts.settle();
