@@ -744,32 +744,37 @@ TEST(Chain, ARestartBeforeTheAnswerToAChildUnderADoubtedKeyLeavesTheLinkBeyondEq
   EXPECT_THAT(hosts.differing(), testing::IsEmpty());
 }
 
-// A fork: B is the source of C and D. D deleted Leaf, and C has made it anew since, which B has
-// announced to A and to D. D doubts nothing, and owes B no answer. Then A deletes Leaf while B–D
-// restarts, and A's deletion crosses whatever B sends up meanwhile: every end ends without Leaf.
-TEST(Chain, ARestartThatOwesNoAnswerLeavesTheSourcesDeletionStanding) {
-  Hosts hosts({0, 1, 1});
-  fill(hosts[0], 2);
-  hosts[0].config->intfConfigIs("Leaf");
-  for (unsigned host : {1U, 2U, 3U}) {
-    hosts.connect(host);
+// A fork: B is the source of C and D. D deleted an instance, and C has made it anew since, which B
+// has announced to A and to D. D doubts nothing, and owes B no answer. Then A deletes the instance,
+// or makes it again in another VRF, while B–D restarts, and A's change crosses whatever B sends up
+// meanwhile: every end ends with A's change.
+TEST(Chain, ARestartThatOwesNoAnswerLeavesTheSourcesChangeStanding) {
+  for (bool const makesAgain : {false, true}) {
+    SCOPED_TRACE(makesAgain ? "made again" : "deleted");
+    Hosts hosts({0, 1, 1});
+    hosts[0].config->instanceConfigIs("leaf", "red");
+    for (unsigned host : {1U, 2U, 3U}) {
+      hosts.connect(host);
+      hosts.settle();
+    }
+    hosts[3].config->instanceConfigDel("leaf");
     hosts.settle();
+    hosts[2].config->instanceConfigIs("leaf", "red")->maxEcmpV4Is(2);
+    hosts.settle();
+    hosts[0].config->instanceConfigDel("leaf");
+    if (makesAgain) hosts[0].config->instanceConfigIs("leaf", "blue");
+    hosts.connect(3);
+    Link& ab = *hosts[1].upstream;
+    ab.source->pump();
+    ab.replica->pump();
+    Bytes const up = outputOf(*ab.replica);
+    ab.replica->giveInput(outputOf(*ab.source));
+    ab.source->giveInput(up);
+    hosts.settle();
+    EXPECT_THAT(hosts.differing(), testing::IsEmpty());
+    auto const leaf = hosts[0].config->instanceConfig("leaf");
+    EXPECT_TRUE(makesAgain ? leaf && leaf->vrfName() == "blue" : !leaf);
   }
-  hosts[3].config->intfConfigDel("Leaf");
-  hosts.settle();
-  hosts[2].config->intfConfigIs("Leaf");
-  hosts.settle();
-  hosts[0].config->intfConfigDel("Leaf");
-  hosts.connect(3);
-  Link& ab = *hosts[1].upstream;
-  ab.source->pump();
-  ab.replica->pump();
-  Bytes const up = outputOf(*ab.replica);
-  ab.replica->giveInput(outputOf(*ab.source));
-  ab.source->giveInput(up);
-  hosts.settle();
-  EXPECT_THAT(hosts.differing(), testing::IsEmpty());
-  EXPECT_FALSE(hosts[0].config->intfConfig("Leaf"));
 }
 
 }  // namespace
