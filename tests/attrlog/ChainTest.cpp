@@ -708,10 +708,6 @@ TEST(Chain, ARepetitionThatAnnouncesAChildUnderThisEndsIdPassesNothingOn) {
   EXPECT_FALSE(hosts[2].config->intfConfig("Leaf"));
 }
 
-// A chain of four. A deleted Leaf while cut off, so its first state sweeps Leaf at B, which passes
-// the deletion on to C and C to D. D makes Leaf anew meanwhile: the deletion crosses it, so D is
-// left without Leaf and C with D's new one, which goes up to B. B, in doubt of that key, owes C an
-// answer, and B–C restarts before it goes. Every end still ends with D's Leaf.
 // A chain of four, whose links came up one by one. A deletes Leaf while cut off, so its first
 // state sweeps Leaf at B, which passes the deletion on to C, and C to D. D makes Leaf anew
 // meanwhile, and the deletion crosses it: D is left without Leaf, and C with D's, which goes up
