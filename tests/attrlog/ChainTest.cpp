@@ -194,11 +194,7 @@ void offerARepetitionToTheMiddle(Hosts& hosts, std::function<void()> const& mean
   Link& ab = *hosts[1].upstream;
   hosts[0].config->intfConfigIs("Loopback0");
   hosts[1].config->intfConfigIs("Loopback0");
-  ab.source->pump();
-  ab.replica->pump();
-  Bytes const announcement = outputOf(*ab.source);
-  ab.source->giveInput(outputOf(*ab.replica));
-  ab.replica->giveInput(announcement);
+  ab.exchange();
   meanwhile();
   do {
     ab.source->pump();
@@ -697,12 +693,7 @@ TEST(Chain, ARepetitionThatAnnouncesAChildUnderThisEndsIdPassesNothingOn) {
   hosts.send(2, false);
   hosts[1].upstream->settle();  // the repetition
   hosts[2].config->intfConfigDel("Leaf");
-  Link& bc = *hosts[2].upstream;
-  bc.replica->pump();
-  bc.source->pump();
-  Bytes const up = outputOf(*bc.replica);
-  bc.replica->giveInput(outputOf(*bc.source));
-  bc.source->giveInput(up);
+  hosts[2].upstream->exchange();
   hosts.settle();
   EXPECT_THAT(hosts.differing(), testing::IsEmpty());
   EXPECT_FALSE(hosts[2].config->intfConfig("Leaf"));
@@ -728,12 +719,7 @@ TEST(Chain, ARestartBeforeTheAnswerToAChildUnderADoubtedKeyLeavesTheLinkBeyondEq
   hosts.send(2, true);  // C deletes Leaf, and owes D the deletion
   hosts[3].config->intfConfigDel("Leaf");
   hosts[3].config->intfConfigIs("Leaf");
-  Link& cd = *hosts[3].upstream;
-  cd.replica->pump();
-  cd.source->pump();
-  Bytes const up = outputOf(*cd.replica);
-  cd.replica->giveInput(outputOf(*cd.source));
-  cd.source->giveInput(up);
+  hosts[3].upstream->exchange();
   hosts.send(2, false);  // D's Leaf, by way of C
   hosts.connect(2);
   hosts.settle();
@@ -760,12 +746,7 @@ TEST(Chain, ARestartThatOwesNoAnswerLeavesTheSourcesChangeStanding) {
     hosts[0].config->instanceConfigDel("leaf");
     if (makesAgain) hosts[0].config->instanceConfigIs("leaf", "blue");
     hosts.connect(3);
-    Link& ab = *hosts[1].upstream;
-    ab.source->pump();
-    ab.replica->pump();
-    Bytes const up = outputOf(*ab.replica);
-    ab.replica->giveInput(outputOf(*ab.source));
-    ab.source->giveInput(up);
+    hosts[1].upstream->exchange();
     hosts.settle();
     EXPECT_THAT(hosts.differing(), testing::IsEmpty());
     auto const leaf = hosts[0].config->instanceConfig("leaf");

@@ -27,14 +27,6 @@ struct FirstState : testing::TestWithParam<bool> {
       link->source->pump();
     } while (Link::carry(*link->source, *link->replica) > 0);
   }
-  // Each end sends all that it has before it hears what the other has sent.
-  void exchange() {
-    link->source->pump();
-    link->replica->pump();
-    Bytes const there = outputOf(*link->source);
-    link->source->giveInput(outputOf(*link->replica));
-    link->replica->giveInput(there);
-  }
   // Settles the link, and returns what the source has sent meanwhile.
   Lines settleHearingSource() {
     Lines heard;
@@ -284,7 +276,7 @@ TEST_P(FirstState, CutShortByCrossedAnnouncementsKeepsOutNoLaterChange) {
   link->settle();
   auto const here = config->intfConfigIs("Loopback0");
   auto const there = mirror->intfConfigIs("Loopback0");
-  exchange();
+  link->exchange();
   there->passiveIs(true);
   carryBack();
   here->passiveIs(false);
@@ -354,7 +346,7 @@ TEST_P(FirstState, OfAChildThatBothEndsMadeAtOnceIsTheSourcesAtBothEnds) {
     config->intfConfigIs(name)->metricIs(Metric(30));
     mirror->intfConfigIs(name)->passiveIs(true);
   }
-  exchange();
+  link->exchange();
   config->intfConfig("Ethernet2")->metricIs(Metric(40));
   ASSERT_TRUE(endsEqual());
   EXPECT_EQ(mirror->intfConfig("Ethernet1")->metric(), Metric(30));

@@ -85,6 +85,15 @@ struct Link {
     return {!sourceWorks && !replicaWorks && there + back == 0, back, there + back};
   }
 
+  // Each end sends all that it has before it hears what the other has sent: the two cross.
+  void exchange() {
+    source->pump();
+    replica->pump();
+    Bytes const there = outputOf(*source);
+    source->giveInput(outputOf(*replica));
+    replica->giveInput(there);
+  }
+
   // Runs both ends until they are idle. Returns how many bytes the replica has sent meanwhile.
   std::size_t settle() {
     std::size_t writtenBack = 0;
