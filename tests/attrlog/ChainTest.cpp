@@ -224,27 +224,48 @@ TEST(Chain, ADeletionThatFindsNothingInARepetitionRepeatsNothingBeyond) {
   EXPECT_THAT(hosts.differing(), testing::IsEmpty());
 }
 
-// The repetition takes several passes, and the link beyond has put the middle in doubt again. The
-// source and the middle add an instance meanwhile, which the source sends once the instances are
-// through. Nothing arrives after the interfaces, and the middle asks again as soon as they have.
-TEST(Chain, AMiddleInDoubtAsksAgainOnceARepetitionHasArrived) {
-  Hosts hosts({0, 1});
-  for (unsigned n = 0; n < 10; ++n) {
-    hosts[0].config->intfConfigIs(named("Ethernet", n));
-    hosts[0].config->instanceConfigIs(InstanceName(named("i", n)), "red");
+Ptr<IntfStatus> segmented(Hosts& hosts, unsigned host) {
+  return hosts[host].status->intfStatus("Ethernet1");
+}
+
+// Hosts 0 → 1 → 2, whose links have come up one by one, share the Status of an interface of thirty
+// segments. Both ends of the link beyond have changed one of its values, and the source another
+// while the link to it was cut. The link comes up again in small pieces: the source's change puts
+// the link beyond in doubt, which repeats the interface at once, and the leaf's ask puts the middle
+// in doubt of the source while the source's walk of the segments is parked.
+void restartWhileTheLinkBeyondIsContested(Hosts& hosts) {
+  hosts[0].status->intfStatusIs("Ethernet1");
+  for (unsigned n = 0; n < 30; ++n) {
+    segmented(hosts, 0)->srNodeSegmentsIs(segment(Mox::format("10.0.0.%u/32", n).charPtr()));
   }
+  for (unsigned host : {1U, 2U}) {
+    hosts.connect(host);
+    hosts.settle();
+  }
+  segmented(hosts, 0)->configValidIs(true);
+  hosts.settle();
+  segmented(hosts, 2)->configValidIs(false);
+  hosts.settle();
+  hosts.cut(1);
+  segmented(hosts, 0)->activeCircuitTypeIs(level1And2);
   hosts.connect(1, {.bufferBytes = 300});
-  hosts.settle();
-  hosts.connect(2);
-  hosts.settle();
-  offerARepetitionToTheMiddle(hosts, [] {});
+  hosts[1].upstream->carryUntil(
+      [&] { return segmented(hosts, 1)->activeCircuitType() == level1And2; });
+  hosts[2].upstream->settle();
+}
+
+// The source and the middle each add a segment. The walk leaves the source's to follow it, which
+// contests the segments while the rest of the first state is on its way. Nothing arrives after
+// that, and the middle asks for a repetition as soon as it has.
+TEST(Chain, AMiddleInDoubtAsksOnceTheFirstStateHasArrived) {
+  Hosts hosts({0, 1});
+  restartWhileTheLinkBeyondIsContested(hosts);
+  segmented(hosts, 0)->srNodeSegmentsIs(segment("10.0.1.0/32"));
+  segmented(hosts, 1)->srNodeSegmentsIs(segment("10.0.2.0/32"));
   Link& ab = *hosts[1].upstream;
-  ab.replica->pump();
-  Link::carry(*ab.replica, *ab.source);  // the ask
-  ab.source->pump();
-  Link::carry(*ab.source, *ab.replica);  // the repetition's first pass
-  hosts[0].config->instanceConfigIs("a2", "red");
-  hosts[1].config->instanceConfigIs("b", "red");
+  do {  // the middle's segment waits: heard sooner, it would have the source offer
+    ab.source->pump();
+  } while (Link::carry(*ab.source, *ab.replica) > 0);
   EXPECT_THAT(settleHearing(hosts, 1).fromReplica, testing::Contains("abort 0"));
   EXPECT_THAT(hosts.differing(), testing::IsEmpty());
 }
@@ -335,28 +356,15 @@ TEST(Chain, ARepetitionUnderAnIdGivenUpHoldsTheMiddlesChange) {
   EXPECT_EQ(source->priority(), Priority(1));
 }
 
-// The link to the source comes up again while both ends of the link beyond have added instances.
-// The source's first state changes the middle, so the link beyond is repeated, which puts the
-// middle in doubt about the source as well. The source and the middle add an instance meanwhile,
-// and each begins a repetition once the interfaces are through: the source offers, and the middle
-// asks before it hears the offer. It asks once.
+// The middle and the source change one value of the interface, and each hears the other's change:
+// the source while its walk is parked, so it offers to repeat the interface once that is through,
+// and the middle after the first state, so it asks before it hears the offer. It asks once.
 TEST(Chain, AMiddleThatHasAskedDoesNotAskAgainForTheOfferThatCrossedIt) {
   Hosts hosts({0, 1});
-  fillForManyPasses(*hosts[0].config);
-  cutTheSourceOffAfterTheLinkBeyondHasChanged(hosts);
-  hosts[0].config->instanceConfigIs("a2", "red");
-  hosts.connect(1, {.bufferBytes = 300});
+  restartWhileTheLinkBeyondIsContested(hosts);
+  segmented(hosts, 1)->addressConfiguredIs(addressFamilyIPv6);
+  segmented(hosts, 0)->addressConfiguredIs(addressFamilyIPv4);
   Link& ab = *hosts[1].upstream;
-  ab.source->pump();
-  Link::carry(*ab.source, *ab.replica);
-  hosts[0].config->instanceConfigIs("a3", "red");
-  hosts[1].config->instanceConfigIs("b", "red");
-  while (!hosts[1].config->instanceConfig("a3")) {
-    ab.source->pump();
-    ASSERT_GT(Link::carry(*ab.source, *ab.replica), 0U);
-  }
-  hosts[2].upstream->settle();
-
   Lines fromMiddle;
   while (std::ranges::count(fromMiddle, "abort 0") == 0) {  // a byte at a time
     ab.source->pump();
