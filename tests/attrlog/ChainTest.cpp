@@ -424,25 +424,47 @@ TEST(Chain, AMiddleThatHasOfferedOffersNoMoreUntilTheLeafAsks) {
   EXPECT_THAT(hosts.differing(), testing::IsEmpty());
 }
 
-// Both ends of the link beyond have changed a value and a collection of values. A restart that
-// finds every end equal doubts nothing, so nothing is repeated there.
-TEST(Chain, ARestartThatFindsEveryEndEqualRepeatsNothingBeyond) {
-  Hosts hosts({0, 1});
-  auto const core = hosts[0].config->instanceConfigIs("core", "red");
-  for (unsigned host : {1U, 2U}) {
-    hosts.connect(host);
+// Both ends of the link beyond have changed a value, a collection of values and the root's pin. A
+// restart that finds every end equal doubts nothing, so nothing goes beyond. One whose first state
+// makes or sweeps an instance at the middle doubts only that instance's key there, and the change
+// goes on alone: nothing is repeated.
+TEST(Chain, ARestartRepeatsNothingBeyondForWhatItLeavesAsItWas) {
+  struct Case {
+    char const* name;
+    void (*whileCut)(Config& root);
+  };
+  Case const cases[] = {
+      {"nothing", [](Config&) {}},
+      {"an instance made", [](Config& root) { root.instanceConfigIs("a", "red"); }},
+      {"an instance deleted", [](Config& root) { root.instanceConfigDel("old"); }},
+  };
+  for (Case const& each : cases) {
+    Hosts hosts({0, 1});
+    auto const core = hosts[0].config->instanceConfigIs("core", "red");
+    hosts[0].config->instanceConfigIs("old", "red");
+    for (unsigned host : {1U, 2U}) {
+      hosts.connect(host);
+      hosts.settle();
+    }
+    core->srPrefixSegmentsIs(segment("10.0.0.0/8"));
+    core->maxEcmpV4Is(1);
+    hosts[1].config->isNondestructingIs(true);
     hosts.settle();
+    auto const far = hosts[2].config->instanceConfig("core");
+    far->srPrefixSegmentsIs(segment("11.0.0.0/8"));
+    far->maxEcmpV4Is(2);
+    hosts[2].config->isNondestructingIs(false);
+    hosts.settle();
+    hosts.cut(1);
+    each.whileCut(*hosts[0].config);
+    hosts.connect(1);
+    Lines const beyond = settleHearing(hosts, 2).fromSource;
+    EXPECT_THAT(beyond, Not(testing::Contains("abort 0"))) << each.name;
+    if (&each == &cases[0]) {
+      EXPECT_THAT(beyond, testing::IsEmpty());
+    }
+    EXPECT_THAT(hosts.differing(), testing::IsEmpty()) << each.name;
   }
-  core->srPrefixSegmentsIs(segment("10.0.0.0/8"));
-  core->maxEcmpV4Is(1);
-  hosts.settle();
-  auto const far = hosts[2].config->instanceConfig("core");
-  far->srPrefixSegmentsIs(segment("11.0.0.0/8"));
-  far->maxEcmpV4Is(2);
-  hosts.settle();
-  hosts.connect(1);
-  EXPECT_EQ(hosts.settle()[2], 0U);
-  EXPECT_THAT(hosts.differing(), testing::IsEmpty());
 }
 
 void fill(Hosts::Host& host, unsigned interfaces) {
@@ -605,6 +627,21 @@ TEST(Chain, AChangeAfterARestartOrACutCostsNoMoreInALargerTree) {
          hosts.send(2, false);
          settle();
        }},
+      {"a restart that sweeps what a leaf deletes meanwhile",
+       {0, 1},
+       [](Hosts& hosts, Settle const& settle) {
+         hosts.connect(1);
+         hosts.connect(2);
+         settle();
+         hosts.cut(1);
+         hosts[0].config->intfConfigDel("Ethernet3");
+         hosts.connect(1);
+         hosts.settleAlone(1);
+         hosts[2].config->intfConfigDel("Ethernet3");
+         settle();
+         hosts[2].config->intfConfigIs("c");
+         settle();
+       }},
       {"a restart with changes under way",
        {0, 1, 2},
        [](Hosts& hosts, Settle const& settle) {
@@ -643,6 +680,25 @@ TEST(Chain, AChangeAfterARestartOrACutCostsNoMoreInALargerTree) {
     }
     EXPECT_EQ(costs[0], costs[1]) << each.name;
   }
+}
+
+// B's new first state brings an instance that C, which has yet to hear of it, makes from other
+// arguments. Each end takes the other's in place of its own, and may be left with it under an id
+// that it has retired: B, in doubt of that key, has the tree repeated, and every end ends equal.
+TEST(Chain, AChildMadeFromOtherArgumentsOverOneThatARestartBroughtEndsEqual) {
+  Hosts hosts({0, 1});
+  for (unsigned host : {1U, 2U}) {
+    hosts.connect(host);
+    hosts.settle();
+  }
+  hosts.cut(1);
+  hosts[0].config->instanceConfigIs("core", "red");
+  hosts.connect(1);
+  hosts[1].upstream->settle();
+  hosts[2].config->instanceConfigIs("core", "blue");
+  hosts[2].upstream->exchange();
+  hosts.settle();
+  EXPECT_THAT(hosts.differing(), testing::IsEmpty());
 }
 
 // A chain of four. A's first state after a cut brings B an interface that C then deletes: C may
@@ -710,28 +766,31 @@ TEST(Chain, ARepetitionThatAnnouncesAChildUnderThisEndsIdPassesNothingOn) {
 // A chain of four, whose links came up one by one. A deletes Leaf while cut off, so its first
 // state sweeps Leaf at B, which passes the deletion on to C, and C to D. D makes Leaf anew
 // meanwhile, and the deletion crosses it: D is left without Leaf, and C with D's, which goes up
-// to B. B, in doubt of that key, owes C an answer, and B–C restarts before it goes. The new first
-// state finds C as it was, and still D ends as C.
-TEST(Chain, ARestartBeforeTheAnswerToAChildUnderADoubtedKeyLeavesTheLinkBeyondEqual) {
-  Hosts hosts({0, 1, 2});
-  fill(hosts[0], 2);
-  hosts[0].config->intfConfigIs("Leaf");
-  for (unsigned host : {1U, 2U, 3U}) {
-    hosts.connect(host);
+// to B. B, in doubt of that key, answers C with its own state of the key, on which C passes that
+// on to D. Should B–C restart before the answer goes, the new first state finds C as it was, and
+// C passes it on all the same. Either way D ends as C.
+TEST(Chain, AChildUnderADoubtedKeyThatCrossesADeletionBeyondEndsEqual) {
+  for (bool const restartsBeforeTheAnswer : {false, true}) {
+    Hosts hosts({0, 1, 2});
+    fill(hosts[0], 2);
+    hosts[0].config->intfConfigIs("Leaf");
+    for (unsigned host : {1U, 2U, 3U}) {
+      hosts.connect(host);
+      hosts.settle();
+    }
+    hosts.cut(1);
+    hosts[0].config->intfConfigDel("Leaf");
+    hosts.connect(1);
+    hosts[1].upstream->settle();
+    hosts.send(2, true);  // C deletes Leaf, and owes D the deletion
+    hosts[3].config->intfConfigDel("Leaf");
+    hosts[3].config->intfConfigIs("Leaf");
+    hosts[3].upstream->exchange();
+    hosts.send(2, false);  // D's Leaf, by way of C
+    if (restartsBeforeTheAnswer) hosts.connect(2);
     hosts.settle();
+    EXPECT_THAT(hosts.differing(), testing::IsEmpty()) << restartsBeforeTheAnswer;
   }
-  hosts.cut(1);
-  hosts[0].config->intfConfigDel("Leaf");
-  hosts.connect(1);
-  hosts[1].upstream->settle();
-  hosts.send(2, true);  // C deletes Leaf, and owes D the deletion
-  hosts[3].config->intfConfigDel("Leaf");
-  hosts[3].config->intfConfigIs("Leaf");
-  hosts[3].upstream->exchange();
-  hosts.send(2, false);  // D's Leaf, by way of C
-  hosts.connect(2);
-  hosts.settle();
-  EXPECT_THAT(hosts.differing(), testing::IsEmpty());
 }
 
 // A fork: B is the source of C and D. D deleted an instance, and C has made it anew since, which B

@@ -51,6 +51,17 @@ struct Hosts {
     sent_[host] += Link::carry(from, isDownwards ? *link.replica : *link.source);
   }
 
+  // Runs one host's upstream link alone until it is idle. The next settle() counts it.
+  void settleAlone(unsigned host) {
+    sent_.resize(hosts.size());
+    for (int round = 0; round < maxRounds; ++round) {
+      Link::Step const last = hosts[host].upstream->step();
+      sent_[host] += last.carried;
+      if (last.isIdle) return;
+    }
+    throw std::logic_error("the link never becomes idle");
+  }
+
   // Runs every link until all are idle. Returns the bytes that each carried, by its replica's
   // index; the first, which has no source, carries none.
   std::vector<std::size_t> settle() {
