@@ -701,6 +701,35 @@ TEST(Chain, AChildMadeFromOtherArgumentsOverOneThatARestartBroughtEndsEqual) {
   EXPECT_THAT(hosts.differing(), testing::IsEmpty());
 }
 
+// A's first state after a cut sweeps Leaf at B, which passes that on to C, and C makes Leaf anew
+// meanwhile. B answers that once: C's later changes of Leaf go up alone. Nor does B pass anything
+// on when B–C restarts after C has deleted Leaf again.
+TEST(Chain, AChildUnderADoubtedKeyIsAnsweredOnce) {
+  Hosts hosts({0, 1});
+  hosts[0].config->intfConfigIs("Leaf");
+  for (unsigned host : {1U, 2U}) {
+    hosts.connect(host);
+    hosts.settle();
+  }
+  hosts.cut(1);
+  hosts[0].config->intfConfigDel("Leaf");
+  hosts.connect(1);
+  hosts.settleAlone(1);
+  hosts[2].config->intfConfigDel("Leaf");
+  hosts[2].config->intfConfigIs("Leaf");
+  hosts[2].upstream->exchange();
+  EXPECT_THAT(settleHearing(hosts, 2).fromSource, testing::Contains(testing::StartsWith("259 ")));
+  hosts[2].config->intfConfigDel("Leaf");
+  hosts.settle();
+  hosts[2].config->intfConfigIs("Leaf");
+  EXPECT_THAT(settleHearing(hosts, 2).fromSource, testing::IsEmpty());
+  hosts[2].config->intfConfigDel("Leaf");
+  hosts.settle();
+  hosts.connect(2);
+  EXPECT_EQ(hosts.settle()[1], 0U);
+  EXPECT_THAT(hosts.differing(), testing::IsEmpty());
+}
+
 // A chain of four. A's first state after a cut brings B an interface that C then deletes: C may
 // have deleted an older one, so B repeats its first state to C. Its ask reaches B and its offer C,
 // and each doubts the end's other link as a first state would: the repetition changes nothing at B,
