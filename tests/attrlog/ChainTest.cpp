@@ -730,18 +730,18 @@ TEST(Chain, AChildUnderADoubtedKeyIsAnsweredOnce) {
   EXPECT_THAT(hosts.differing(), testing::IsEmpty());
 }
 
-// A chain of four. A's first state after a cut brings B an interface that C then deletes: C may
-// have deleted an older one, so B repeats its first state to C. Its ask reaches B and its offer C,
-// and each doubts the end's other link as a first state would: the repetition changes nothing at B,
-// nor any child at C. So the changes after it cost, on every link, the same in a tree of a thousand
-// interfaces as in one of a hundred.
+// A chain of four. A's first state after a cut brings B an interface, which B sends on to C at its
+// next pass, and C then deletes it: C may have deleted an older one, so B repeats its first state
+// to C. Its ask reaches B and its offer C, and each doubts the end's other link as a first state
+// would: the repetition changes nothing at B, nor any child at C. So the changes after it cost, on
+// every link, the same in a tree of a thousand interfaces as in one of a hundred.
 TEST(Chain, ARepetitionLeavesTheNextLinksChildrenInDoubtOnlyByKey) {
   std::size_t repeated[2] = {};
   Lines costs[2];
   for (unsigned const size : {0U, 1U}) {
     Hosts hosts({0, 1, 2});
     fill(hosts[0], size == 0 ? 100 : 1000);
-    for (unsigned host : {1U, 2U, 3U}) hosts.connect(host);
+    for (unsigned host : {1U, 2U, 3U}) hosts.connect(host, {.forceDefer = host == 2});
     hosts.settle();
     hosts.cut(1);
     hosts[0].config->intfConfigIs("Cut");
