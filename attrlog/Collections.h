@@ -329,7 +329,8 @@ class FlowedCollectionOf final : public FlowedCollection {
   // the change goes on to their peers, and may cross what they change meanwhile.
   static void doubtOtherLinks(EntityAdapter const& adapter, Key const& key, bool isMade) {
     adapter.moxNotifierEntity()->findStreamAdapter([&](Mox::StreamAdapter& other) {
-      if (auto* const link = dynamic_cast<EntityAdapter*>(&other); link && link != &adapter) {
+      if (&other == &adapter) return false;  // before the cast, for most entities have one link
+      if (auto* const link = dynamic_cast<EntityAdapter*>(&other)) {
         link->firstState_.doubt(link->attribute(Row::id), key, isMade);
       }
       return false;
