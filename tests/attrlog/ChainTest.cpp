@@ -474,16 +474,20 @@ void fill(Hosts::Host& host, unsigned interfaces) {
   }
 }
 
+// Fills the root with this many interfaces, and brings every link up at once.
+void connectTogether(Hosts& hosts, unsigned interfaces) {
+  fill(hosts[0], interfaces);
+  for (unsigned host = 1; host < hosts.hosts.size(); ++host) hosts.connect(host);
+  hosts.settle();
+}
+
 // B makes an instance while A's first state comes to it, and A makes one too, so A repeats that
 // state and announces B's instance back. B passes it on to C, whose first state from B has brought
 // the instance already: a tree of a hundred interfaces in small pieces keeps that first state under
 // way. C's change to the instance meanwhile holds against what B passes on.
 TEST(Chain, KeepsALeafsChangeToAChildThatTheRootAnnouncesBack) {
   Hosts hosts({0, 1});
-  fill(hosts[0], 100);
-  hosts.connect(1);
-  hosts.connect(2);
-  hosts.settle();
+  connectTogether(hosts, 100);
   hosts.connect(1, {.bufferBytes = 300});
   hosts.connect(2, {.bufferBytes = 300});
   hosts.send(1, true);  // A's announcement of the root
@@ -773,10 +777,7 @@ TEST(Chain, ARepetitionLeavesTheNextLinksChildrenInDoubtOnlyByKey) {
 // no answer to pass on: C's deletion of it is under way, and every end ends without it.
 TEST(Chain, ARepetitionThatAnnouncesAChildUnderThisEndsIdPassesNothingOn) {
   Hosts hosts({0, 1});
-  fill(hosts[0], 2);
-  hosts.connect(1);
-  hosts.connect(2);
-  hosts.settle();
+  connectTogether(hosts, 2);
   hosts[2].config->intfConfigIs("Leaf");
   hosts.settle();
   hosts.connect(2);
