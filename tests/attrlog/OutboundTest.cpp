@@ -453,6 +453,12 @@ TEST(String, ThatIsParkedArrivesWholeWhateverComesMeanwhile) {
       {"a full send, which aborts it and sends it anew",
        [](LongStrings& test) { test.adapter->doThis(); },
        {"287 " + a.substr(0, 146), "abort 287", "287 " + a, "289 "}},
+      {"the peer's whole value, and its ask for the whole entity in the same input",
+       [](LongStrings& test) {
+         test.log.writeBack(test.adapter, 287, piece(0, true, "peer's"));
+         test.adapter->handleAttrTransaction(Mox::AttrId::none, abort, 0);
+       },
+       {"287 " + a.substr(0, 146), "abort 287", "287 peer's", "289 "}},
   };
   for (Case const& test : cases) {
     LongStrings strings;
