@@ -34,6 +34,16 @@ constexpr Loop loops[] = {
        EXPECT_EQ(wrap(round)->as<unsigned>(), round);
        EXPECT_EQ(text(type->name()), "U32");
      }},
+    {"FindsWhatEveryEntityHas",
+     [](Own&, unsigned) {
+       Mox::MoxType const* const entity = Mox::MoxType::typeNode("Mox::Entity");
+       std::vector<Name> names;
+       for (Ptr<Mox::MoxAttr> const& attribute : entity->attributeQ()) {
+         names.push_back(attribute->name());
+       }
+       EXPECT_THAT(names, ElementsAre("name", "moxNboAttrLogSaForMsgChannel"));
+       EXPECT_EQ(entity->attr("name")->id(), Mox::AttrId::name);
+     }},
     {"FindsAnAttributeByName",
      [](Own& own, unsigned) { EXPECT_EQ(own.wrapper->attributeId("metric"), 264); }},
     {"FindsTheCollectionThatHoldsIt",
