@@ -32,6 +32,7 @@ inline std::byte* Out::extend(std::size_t bytes) {
 // Leaves as much room as is in use, so that the copying is paid for by the bytes written.
 void Out::makeRoom(std::size_t bytes) {
   std::size_t const used = end_ - begin_;
+  // Keeps the doubling from overflowing; only a 32-bit process with a gigabyte unsent gets here.
   if (used > SIZE_MAX / 4 || bytes > SIZE_MAX / 4) throw std::bad_alloc();
   std::byte const* const old = buffer_.get() + begin_;
   if (std::size_t const wanted = std::max(2 * used + bytes, smallestBuffer); wanted > capacity_) {

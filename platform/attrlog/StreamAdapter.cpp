@@ -133,6 +133,7 @@ void StreamAdapter::doThis() {
       replacement->pendingAbortIs(it.key());
     }
     if (flowOut_->valueIter()) replacement->pendingAbortIs(flowOut_->attrId());
+    // Shows to no host: the old flow-out goes, with its place, as the new one is installed.
     freeResyncState(flowOut_);
   }
   installFlowOut(replacement);
