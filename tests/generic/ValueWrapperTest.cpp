@@ -9,8 +9,10 @@ void checkWrapper() {
   if constexpr (!EntityType<T>) {
     SCOPED_TRACE(Mox::typeOf<T>()->name());
     MoxType const* const type = Mox::typeOf<T>();
-    EXPECT_TRUE(type->isValue() && type->isEnumType() == std::is_enum_v<T> && !type->isEntity() &&
-                type->hasGenericIfSupport());
+    EXPECT_TRUE(type->isValue());
+    EXPECT_FALSE(type->isEntity());
+    EXPECT_EQ(type->isEnumType(), std::is_enum_v<T>);
+    EXPECT_TRUE(type->hasGenericIfSupport());
     EXPECT_EQ(type->genericIf(nullptr, false)->template as<T>(), T());
     T const value = Chance(3).value<T>();
     Wrapped const wrapper = wrap(value, true);
