@@ -450,6 +450,71 @@ LackOfMemoryCase const lackOfMemoryCases[] = {
        Host::change([&] { world.last()->intfConfigIs("Ethernet2")->metricIs(Metric(23)); });
        Host::change([&] { world.last()->intfConfigIs("Ethernet6"); });
      }},
+    // The middle's link to the source restarts after the source has deleted an interface: its first
+    // state sweeps the interface at the middle, which doubts that key on its link to the end of the
+    // chain. The end makes the interface anew meanwhile, and the sweep passed on crosses it.
+    {"a chain's end that makes anew a child that a first state swept at the middle",
+     Host::Retry::same,
+     [](World& world) {
+       world.config->intfConfigIs("Leaf");
+       mirrored(world);
+       world.onward.emplace();
+       Ptr<Config> const middle = world.mirror();
+       world.onward->mirror(middle);
+       world.link.source.emplace(LogEndpoint::Role::source);
+       world.link.replica.emplace(LogEndpoint::Role::replica,
+                                  LogEndpoint::Options{.forceDefer = true});
+       world.config->intfConfigDel("Leaf");
+       world.link.source->rootIs(world.config);
+       world.link.replica->rootIs(middle);
+     },
+     [](World& world) {
+       Host{world.link}.settle();
+       Host::change([&] { world.last()->intfConfigDel("Leaf"); });
+       Host::change([&] { world.last()->intfConfigIs("Leaf"); });
+     }},
+    // The end of the chain deleted an interface, which the source has made again since, and the
+    // middle has announced that to the end: the deletion may have crossed it. The link to the end
+    // closes before the end has answered, so the middle passes its state of the key back up, and
+    // the end connects anew.
+    {"a chain's end whose link closes after its deletion met a child of the source",
+     Host::Retry::same,
+     [](World& world) {
+       mirrored(world);
+       world.onward.emplace();
+       world.onward->mirror(world.mirror());
+       Host const host{world.link, Host::Retry::same, 0, &*world.onward};
+       world.last()->intfConfigDel("Ethernet1");
+       host.settle();
+       world.config->intfConfigIs("Ethernet1");
+       host.settle();
+     },
+     [](World& world) {
+       Ptr<Config> last;
+       Host::change([&] { last = world.last(); });
+       world.onward.reset();
+       Host::change([&] { world.onward.emplace(); });
+       Host::change([&] { world.onward->replica->rootIs(last); });
+       Host::change([&] { world.onward->source->rootIs(world.mirror()); });
+     }},
+    // The replica makes an instance, and the source changes it while the instance's first state is
+    // on its way in small pieces, its walk of the redistribution parked.
+    {"a source's change to a child whose first state is on its way", Host::Retry::same,
+     [](World& world) {
+       world.link.replica.emplace(LogEndpoint::Role::replica,
+                                  LogEndpoint::Options{.bufferBytes = 300, .forceDefer = true});
+       mirrored(world);
+       auto const edge = world.mirror()->instanceConfigIs("edge", "blue");
+       for (int member = 1; member <= 8; ++member) edge->redistributeConfigIs(redistribute(member));
+       while (!world.config->instanceConfig("edge") ||
+              world.config->instanceConfig("edge")->redistributeConfig().size() < 2) {
+         world.link.step();
+       }
+     },
+     [](World& world) {
+       Host::change(
+           [&] { world.config->instanceConfig("edge")->redistributeConfigIs(redistribute(11)); });
+     }},
     {"a reactor's notification", Host::Retry::same,
      [](World& world) {
        mirrored(world);
