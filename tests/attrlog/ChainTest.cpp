@@ -202,26 +202,59 @@ void offerARepetitionToTheMiddle(Hosts& hosts, std::function<void()> const& mean
   hosts[2].upstream->settle();
 }
 
-// The source and the middle delete an interface at once, while the middle awaits the repetition.
-// The source's deletion finds nothing to delete, so the link beyond, whose ends have both added
-// interfaces since it was repeated, is not repeated again.
+// Hosts 0 → 1 → 2, whose links have come up one by one. The source and the middle delete one member
+// of a collection at once, while the middle awaits a repetition: the source's deletion crosses the
+// middle's ask. It finds nothing to delete, so the link beyond, whose ends have both changed the
+// collection since it was last repeated, is not repeated.
 TEST(Chain, ADeletionThatFindsNothingInARepetitionRepeatsNothingBeyond) {
-  Hosts hosts({0, 1});
-  hosts[0].config->intfConfigIs("x");
-  for (unsigned host : {1U, 2U}) {
-    hosts.connect(host);
-    hosts.settle();
+  struct Case {
+    char const* name;
+    void (*story)(Hosts&);  // up to the source's deletion, which waits
+  };
+  Case const cases[] = {
+      // The middle deletes the interface before it hears the offer.
+      {"an interface",
+       [](Hosts& hosts) {
+         offerARepetitionToTheMiddle(hosts, [&] { hosts[1].config->intfConfigDel("x"); });
+         Link& bc = *hosts[2].upstream;
+         hosts[2].config->intfConfigIs("c2");
+         bc.settle();
+         hosts[1].config->intfConfigIs("b2");
+         bc.settle();
+         hosts[0].config->intfConfigDel("x");
+       }},
+      // The leaf's instance has gone up the chain, so its first state leaves the middle in doubt of
+      // the source. Both change one value of it, and the middle deletes the segment before it asks.
+      {"a segment",
+       [](Hosts& hosts) {
+         auto const edge = hosts[2].config->instanceConfigIs("edge", "red");
+         for (char const* prefix : {"1.0.0.0/8", "2.0.0.0/8", "3.0.0.0/8"}) {
+           edge->srPrefixSegmentsIs(segment(prefix));
+         }
+         hosts.settle();
+         auto const at = [&](unsigned host) { return hosts[host].config->instanceConfig("edge"); };
+         at(0)->maxEcmpV4Is(1);
+         hosts.settle();
+         at(1)->maxEcmpV4Is(2);
+         at(1)->srPrefixSegmentsDel("2.0.0.0/8");
+         edge->srPrefixSegmentsIs(segment("9.0.0.0/8"));
+         hosts[2].upstream->settle();
+         hosts[1].upstream->replica->pump();  // the ask, which waits
+         at(0)->srPrefixSegmentsDel("2.0.0.0/8");
+       }},
+  };
+  for (Case const& each : cases) {
+    Hosts hosts({0, 1});
+    hosts[0].config->intfConfigIs("x");
+    for (unsigned host : {1U, 2U}) {
+      hosts.connect(host);
+      hosts.settle();
+    }
+    each.story(hosts);
+    hosts[1].upstream->replica->giveInput(outputOf(*hosts[1].upstream->source));
+    EXPECT_THAT(settleHearing(hosts, 2).fromSource, Not(testing::Contains("abort 0"))) << each.name;
+    EXPECT_THAT(hosts.differing(), testing::IsEmpty()) << each.name;
   }
-  offerARepetitionToTheMiddle(hosts, [&] { hosts[1].config->intfConfigDel("x"); });
-  Link& bc = *hosts[2].upstream;
-  hosts[2].config->intfConfigIs("c2");
-  bc.settle();
-  hosts[1].config->intfConfigIs("b2");
-  bc.settle();
-  hosts[0].config->intfConfigDel("x");
-  hosts[1].upstream->replica->giveInput(outputOf(*hosts[1].upstream->source));
-  EXPECT_THAT(settleHearing(hosts, 2).fromSource, Not(testing::Contains("abort 0")));
-  EXPECT_THAT(hosts.differing(), testing::IsEmpty());
 }
 
 Ptr<IntfStatus> segmented(Hosts& hosts, unsigned host) {
