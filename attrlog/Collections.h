@@ -197,6 +197,7 @@ class FlowedCollectionOf final : public FlowedCollection {
     bool const mayWrite = adapter.mayWriteNow(collection);
     bool const isWritten = mayWrite && write(adapter, key, item);
     if constexpr (holdsChildren) {  // announced back: the peer's child is answered
+      // hasDoubtedKeys() first: each child of a full state, which doubts no key, spares a lookup.
       if (isWritten && item && adapter.firstState_.hasDoubtedKeys() &&
           adapter.firstState_.doubtOf(collection, key) && isPeers(adapter, *item)) {
         adapter.firstState_.undoubt(collection, key);
@@ -466,7 +467,7 @@ class FlowedCollectionOf final : public FlowedCollection {
     Mox::EntityId const id = in.peekEntityId();
     Item* const there = membersOf(adapter)[key];
     bool const replaces = there && !isMadeFrom(*there, arguments);
-    if (adapter.firstState_.hasDoubtedKeys()) {
+    if (adapter.firstState_.hasDoubtedKeys()) {  // each child of a full state spares a lookup
       // In place of the peer's own child, a new one crosses nothing of this end's.
       weighDoubt(adapter, key, false, replaces && !isPeers(adapter, *there));
     }
