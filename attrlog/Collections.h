@@ -1,8 +1,9 @@
 // How a collection travels, written once for all ten.
 //
-// It is sent in full once for each flow-out, between a begin and an end marker, and then key by
-// key. The receiver marks every member at the first and deletes at the second those that did not
-// arrive in between. A value travels whole. A child is only announced, and has its own adapter.
+// A flow-out that owes it whole, as one that sends the whole entity does, sends it in full once,
+// between a begin and an end marker, and then key by key. The receiver marks every member at the
+// first and deletes at the second those that did not arrive in between. A value travels whole. A
+// child is only announced, and has its own adapter.
 #pragma once
 
 #include <algorithm>
@@ -343,8 +344,10 @@ class FlowedCollectionOf final : public FlowedCollection {
   // if it has changed that since, as for a retired id. One member, where a repetition would
   // announce every child. The key is doubted until that answer is written (send). A deletion of a
   // child that was swept here leaves both ends without it, but the peer may make it again before
-  // the sweep reaches it. A deletion of a child made here may be of an older one, and leave the
-  // peer with this end's; only a repetition settles that. Returns whether the key was doubted.
+  // the sweep reaches it. A deletion of a child that the first state left here may be of an older
+  // one, and leave the peer with this end's; a child made again from other arguments, in place of
+  // one that the peer did not announce, may leave each end with the other's. Only a repetition
+  // settles those: the link doubts every attribute. Returns whether the key was doubted.
   static bool weighDoubt(EntityAdapter& adapter, Key const& key, bool isDeletion,
                          bool replaces = false) {
     auto const isMade = adapter.firstState_.doubtOf(adapter.attribute(Row::id), key);

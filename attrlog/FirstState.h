@@ -17,8 +17,8 @@
 //
 // A collection of children, whose repetition would announce every child, is doubted by key. A new
 // child of the peer under a doubted key is announced back, and passed on beyond the peer; only the
-// peer's deletion of a child that the first state made, or a child made again from other
-// arguments, contests the collection (Collections.h).
+// peer's deletion of a child that the first state left, or a child made again from other arguments
+// in place of one that the peer did not announce, leaves every attribute in doubt (Collections.h).
 //
 // This class is what one adapter knows of all that, and it does two jobs. It awaits a first state,
 // and it keeps a lasting record of who has changed what, which with the doubt decides a repetition.
@@ -39,10 +39,13 @@
 //   doubt       doubtOtherLinks and handleFirstStateElsewhere; the receiving paths above, when a
 //               first state changes something; for a child's key, FlowedCollectionOf::receive
 //               and markOrSweep (Collections.h), and the peer's change of such a key in
-//               FlowedCollectionOf::weighDoubt, until send has written the answer to it. Of all
-//               attributes: bindChild (Inbound.cpp), when two announcements of a child cross;
-//               considerRepeat, while this end's own first state or a repetition of it is under
-//               way (EntityFlowOut::Purpose).
+//               FlowedCollectionOf::weighDoubt, until send has written the answer to it;
+//               isAnnouncedBack, which passes on this end's child announced back, in a first state
+//               only where another link's peer made it in place of one. Of all attributes:
+//               weighDoubt, for the peer's deletion or child made again above;
+//               bindChild (Inbound.cpp), when two announcements of a child cross; considerRepeat,
+//               while this end's own first state or a repetition of it is under way
+//               (EntityFlowOut::Purpose); doubt, without memory to note a key.
 //   closing     handleEntityIdChange has FlowedCollectionOf::passOnUnanswered pass on a key
 //               whose child the peer deleted and this end announced since, which receive and send
 //               note.
@@ -128,7 +131,7 @@ class FirstState {
   // What comes by this link may be old: of any attribute but a collection of children.
   void doubt() { isInDoubt_ = true; }
   // Of a collection of children, what comes under this key, whose child a first state made here or
-  // deleted. Without room for it, the whole collection.
+  // deleted. Without memory for it, every attribute.
   template <class Key>
   void doubt(FlowedAttribute const& children, Key const& key, bool isMade) noexcept {
     try {
