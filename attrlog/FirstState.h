@@ -42,10 +42,10 @@
 //               FlowedCollectionOf::weighDoubt, until send has written the answer to it;
 //               isAnnouncedBack, which passes on this end's child announced back, in a first state
 //               only where another link's peer made it in place of one. Of all attributes:
-//               weighDoubt, for the peer's deletion or child made again above;
-//               bindChild (Inbound.cpp), when two announcements of a child cross; considerRepeat,
-//               while this end's own first state or a repetition of it is under way
-//               (EntityFlowOut::Purpose); doubt, without memory to note a key.
+//               weighDoubt, for the peer's deletion or child made again above; bindChild
+//               (Inbound.cpp), when two announcements of a child cross; considerRepeat, while this
+//               end's own first state or a repetition of it is under way (EntityFlowOut::Purpose);
+//               doubt, without memory to note a key.
 //   closing     handleEntityIdChange has FlowedCollectionOf::passOnUnanswered pass on a key
 //               whose child the peer deleted and this end announced since, which receive and send
 //               note.
