@@ -143,8 +143,9 @@ class MOX_EXPORT EntityAdapter : public Mox::Entity::MoxNboAttrLogSa {
   bool takesPeersValue(FlowedAttribute const& attribute);
   void firstStateArrived(FlowedAttribute const& attribute);
   void doubtOtherLinks() const;
-  // For when both ends have changed an attribute. If the link is in doubt, has a pass begin to
-  // repeat the first state on it (FirstState.h).
+  // For when both ends have changed an attribute, or a change of a collection was lost. If the link
+  // is in doubt, or the loss owes one, has a pass begin to repeat the first state on it
+  // (FirstState.h).
   void considerRepeat();
   void beginRepeat();
   void askForRepeat();
