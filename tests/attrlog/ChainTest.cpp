@@ -767,6 +767,59 @@ TEST(Chain, AChildUnderADoubtedKeyIsAnsweredOnce) {
   EXPECT_THAT(hosts.differing(), testing::IsEmpty());
 }
 
+// A's first state after a cut sweeps an instance at B, which passes that on to C, and C makes the
+// instance anew. B, in doubt of that key, answers with C's own instance, and then deletes it. C
+// sends nothing back for the answer: it would cross B's deletion, and bring the instance back at B
+// and A after C has deleted it.
+TEST(Chain, ALeafSendsNothingBackForTheAnswerToItsChild) {
+  Hosts hosts({0, 1});
+  hosts[0].config->instanceConfigIs("core", "red");
+  for (unsigned host : {1U, 2U}) {
+    hosts.connect(host);
+    hosts.settle();
+  }
+  hosts.cut(1);
+  hosts[0].config->instanceConfigDel("core");
+  hosts.connect(1);
+  hosts.settleAlone(1);
+  hosts.settleAlone(2);  // C deletes it too
+  Link& bc = *hosts[2].upstream;
+  hosts[2].config->instanceConfigIs("core", "red");
+  bc.replica->pump();
+  Link::carry(*bc.replica, *bc.source);
+  bc.source->pump();
+  Link::carry(*bc.source, *bc.replica);  // the answer
+  hosts[1].config->instanceConfigDel("core");
+  bc.exchange();
+  hosts.settle();
+  EXPECT_THAT(hosts.differing(), testing::IsEmpty());
+  EXPECT_FALSE(hosts[0].config->instanceConfig("core"));
+}
+
+// A chain of four. A's first state after a cut brings an instance to B, which passes it on to C,
+// and C to D. D makes it in another VRF meanwhile, and the two announcements cross: C and D each
+// take the other's instance in place of their own. C, whose writes to B wait for a pass, passes
+// D's on to B in one announcement. B, in doubt of that key, repeats its first state to C, which
+// announces D's instance under C's id. A repetition answers nothing, but for a child that another
+// link's peer made in place of one of other arguments: C passes its state of the key on to D, which
+// answers with the instance that it holds, and every end ends equal.
+TEST(Chain, ARepetitionSettlesTheChildrenThatTwoAnnouncementsSwappedBeyond) {
+  Hosts hosts({0, 1, 2});
+  for (unsigned host : {1U, 2U, 3U}) {
+    hosts.connect(host, {}, {.forceDefer = host == 2});
+    hosts.settle();
+  }
+  hosts.cut(1);
+  hosts[0].config->instanceConfigIs("core", "red");
+  hosts.connect(1);
+  hosts.settleAlone(1);
+  hosts.settleAlone(2);
+  hosts[3].config->instanceConfigIs("core", "blue");
+  hosts[3].upstream->exchange();
+  hosts.settle();
+  EXPECT_THAT(hosts.differing(), testing::IsEmpty());
+}
+
 // A chain of four. A's first state after a cut brings B an interface, which B sends on to C at its
 // next pass, and C then deletes it: C may have deleted an older one, so B repeats its first state
 // to C. Its ask reaches B and its offer C, and each doubts the end's other link as a first state
