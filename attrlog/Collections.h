@@ -382,13 +382,14 @@ class FlowedCollectionOf final : public FlowedCollection {
   static bool isAnnouncedBack(EntityAdapter const& adapter, Item& child, Mox::EntityId const& id) {
     Mox::Ptr<EntityAdapter> const own = adapter.adapterOf(child);
     if (!own || own->entityId() != id || own->hasUnifiedEntityId()) return false;
-    return !isFirstState(adapter) || isMadeInPlaceElsewhere(child, *own);
+    return !isFirstState(adapter) || isMadeInPlaceElsewhere(child);
   }
 
-  // Whether another link's peer announced the child in place of one of other arguments here.
-  static bool isMadeInPlaceElsewhere(Item const& child, EntityAdapter const& own) {
-    return child.findStreamAdapter([&](Mox::StreamAdapter& other) {
-      return &other != &own && other.flag(Mox::Flag::madeInPlace);
+  // Whether another link's peer announced the child in place of one of other arguments here. Only
+  // an adapter that the peer's announcement bound has the flag, and this link's is this end's own.
+  static bool isMadeInPlaceElsewhere(Item const& child) {
+    return child.findStreamAdapter([](Mox::StreamAdapter& other) {
+      return other.flag(Mox::Flag::madeInPlace);
     }) != nullptr;
   }
 
@@ -398,7 +399,7 @@ class FlowedCollectionOf final : public FlowedCollection {
                                Item const* madeThere = nullptr) {
     adapter.moxNotifierEntity()->findStreamAdapter([&](Mox::StreamAdapter& other) {
       auto* const link = dynamic_cast<EntityAdapter*>(&other);
-      if (!link || link == &adapter || !link->nboAttrLogOut()) return false;
+      if (!link || link == &adapter) return false;
       if (madeThere && !isPeers(*link, *madeThere)) return false;
       try {
         oweKey(*link, key);
