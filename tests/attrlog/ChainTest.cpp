@@ -937,5 +937,67 @@ TEST(Chain, ARestartThatOwesNoAnswerLeavesTheSourcesChangeStanding) {
   }
 }
 
+// C deletes an instance, and A makes it again, which B sends on to C. C may have deleted an older
+// one, passed on, so when B–C closes before C answers, B passes its state of the key on to A. It
+// passes nothing where C's deletion cannot have crossed A's instance: B has yet to send it, C has
+// deleted that one too, or C had made the key again before it came.
+TEST(Chain, ALinkThatClosesPassesOnOnlyAChildThatTheLeafsDeletionMayHaveCrossed) {
+  struct Case {
+    char const* name;
+    bool passesOn;
+    void (*story)(Hosts&);
+  };
+  Case const cases[] = {
+      {"sent after the deletion", true,
+       [](Hosts& hosts) {
+         hosts[2].config->instanceConfigDel("leaf");
+         hosts.settle();
+         hosts[0].config->instanceConfigIs("leaf", "red");
+         hosts.settle();
+       }},
+      {"not yet sent", false,
+       [](Hosts& hosts) {
+         hosts[2].config->instanceConfigDel("leaf");
+         hosts.settle();
+         hosts[0].config->instanceConfigIs("leaf", "red");
+         hosts[1].upstream->settle();
+       }},
+      {"deleted too, and made again", false,
+       [](Hosts& hosts) {
+         hosts[2].config->instanceConfigDel("leaf");
+         hosts.settle();
+         hosts[0].config->instanceConfigIs("leaf", "red");
+         hosts.settle();
+         hosts[2].config->instanceConfigDel("leaf");
+         hosts.settle();
+         hosts[0].config->instanceConfigIs("leaf", "red");
+         hosts[1].upstream->settle();
+       }},
+      {"made again by the leaf first", false,
+       [](Hosts& hosts) {
+         hosts[2].config->instanceConfigDel("leaf");
+         hosts.settle();
+         hosts[2].config->instanceConfigIs("leaf", "red");
+         hosts.settle();
+         hosts[0].config->instanceConfigDel("leaf");
+         hosts[0].config->instanceConfigIs("leaf", "blue");
+         hosts.settle();
+       }},
+  };
+  for (Case const& each : cases) {
+    Hosts hosts({0, 1});
+    hosts[0].config->instanceConfigIs("leaf", "red");
+    hosts.connect(1);
+    hosts.settle();
+    hosts.connect(2, {.forceDefer = true});
+    hosts.settle();
+    each.story(hosts);
+    hosts.connect(2);
+    std::size_t const toTheSource = hosts.settle()[1];
+    EXPECT_EQ(toTheSource > 0, each.passesOn) << each.name << ": " << toTheSource << " bytes";
+    EXPECT_THAT(hosts.differing(), testing::IsEmpty()) << each.name;
+  }
+}
+
 }  // namespace
 }  // namespace Testing
