@@ -197,14 +197,17 @@ class FlowedCollectionOf final : public FlowedCollection {
 
     bool const mayWrite = adapter.mayWriteNow(collection);
     bool const isWritten = mayWrite && write(adapter, key, item);
-    if constexpr (holdsChildren) {  // announced back: the peer's child is answered
-      // hasDoubtedKeys() first: each child of a full state, which doubts no key, spares a lookup.
+    if constexpr (holdsChildren) {
+      // Announced back, the peer's child is answered once that is written. Only a pass sends it,
+      // with room and under the id that it has, so nothing can show that check. hasDoubtedKeys()
+      // first: each child of a full state, which doubts no key, spares a lookup.
       if (isWritten && item && adapter.firstState_.hasDoubtedKeys() &&
           adapter.firstState_.doubtOf(collection, key) && isPeers(adapter, *item)) {
         adapter.firstState_.undoubt(collection, key);
       }
+      // Under a key whose child the peer deleted, a child is this end's: the peer's drops the note.
       auto const* const deleted = adapter.firstState_.deletedByPeer<Key>(collection);
-      if (isWritten && item && deleted && deleted->contains(key) && !isPeers(adapter, *item)) {
+      if (isWritten && item && deleted && deleted->contains(key)) {
         adapter.firstState_.deletedByPeer(collection, key, true);
       }
     }
