@@ -720,22 +720,33 @@ TEST(Chain, AChangeAfterARestartOrACutCostsNoMoreInALargerTree) {
 }
 
 // B's new first state brings an instance that C, which has yet to hear of it, makes from other
-// arguments. Each end takes the other's in place of its own, and may be left with it under an id
-// that it has retired: B, in doubt of that key, has the tree repeated, and every end ends equal.
-TEST(Chain, AChildMadeFromOtherArgumentsOverOneThatARestartBroughtEndsEqual) {
-  Hosts hosts({0, 1});
-  for (unsigned host : {1U, 2U}) {
-    hosts.connect(host);
+// arguments; or the first state sweeps the instance, and A makes it again, which C has yet to hear
+// of. Each end takes the other's in place of its own, and may be left with it under an id that it
+// has retired: B, in doubt of that key, has the tree repeated, and every end ends equal.
+TEST(Chain, AChildMadeFromOtherArgumentsUnderAKeyThatARestartChangedEndsEqual) {
+  for (bool const sweeps : {false, true}) {
+    Hosts hosts({0, 1});
+    if (sweeps) hosts[0].config->instanceConfigIs("core", "red");
+    for (unsigned host : {1U, 2U}) {
+      hosts.connect(host);
+      hosts.settle();
+    }
+    hosts.cut(1);
+    if (sweeps) {
+      hosts[0].config->instanceConfigDel("core");
+      hosts.connect(1);
+      hosts.settle();
+      hosts[0].config->instanceConfigIs("core", "red");
+    } else {
+      hosts[0].config->instanceConfigIs("core", "red");
+      hosts.connect(1);
+    }
+    hosts[1].upstream->settle();
+    hosts[2].config->instanceConfigIs("core", "blue");
+    hosts[2].upstream->exchange();
     hosts.settle();
+    EXPECT_THAT(hosts.differing(), testing::IsEmpty()) << (sweeps ? "swept" : "brought");
   }
-  hosts.cut(1);
-  hosts[0].config->instanceConfigIs("core", "red");
-  hosts.connect(1);
-  hosts[1].upstream->settle();
-  hosts[2].config->instanceConfigIs("core", "blue");
-  hosts[2].upstream->exchange();
-  hosts.settle();
-  EXPECT_THAT(hosts.differing(), testing::IsEmpty());
 }
 
 // A's first state after a cut sweeps Leaf at B, which passes that on to C, and C makes Leaf anew
