@@ -34,14 +34,15 @@ constexpr Loop loops[] = {
        EXPECT_EQ(wrap(round)->as<unsigned>(), round);
        EXPECT_EQ(text(type->name()), "U32");
      }},
-    {"FindsWhatEveryEntityHas",
+    {"DescribesWhatEveryEntityHas",
      [](Own&, unsigned) {
        Mox::MoxType const* const entity = Mox::MoxType::typeNode("Mox::Entity");
-       std::vector<Name> names;
+       std::vector<Name> names{entity->name(), entity->fullName()};
        for (Ptr<Mox::MoxAttr> const& attribute : entity->attributeQ()) {
          names.push_back(attribute->name());
        }
-       EXPECT_THAT(names, ElementsAre("name", "moxNboAttrLogSaForMsgChannel"));
+       EXPECT_THAT(names,
+                   ElementsAre("Entity", "Mox::Entity", "name", "moxNboAttrLogSaForMsgChannel"));
        EXPECT_EQ(entity->attr("name")->id(), Mox::AttrId::name);
      }},
     {"FindsAnAttributeByName",
