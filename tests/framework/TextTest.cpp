@@ -36,7 +36,8 @@ TEST(Strep, AnyBytesReadBack) {
   EXPECT_EQ(valueToStrep(""), "''");
   EXPECT_EQ(valueToStrep(18446744073709551615ULL), "18446744073709551615");
   EXPECT_TRUE(strepToValue<bool>(valueToStrep(true)) && !strepToValue<bool>(valueToStrep(false)));
-  EXPECT_TRUE(strepToValue<bool>(" True") && strepToValue<String8>(" 'a'") == "a");
+  EXPECT_TRUE(strepToValue<bool>(" True") && strepToValue<String8>(" 'a'") == "a" &&
+              strepToValue<unsigned>("\t7") == 7U);
   EXPECT_EQ(strepToValue<long long>("-9223372036854775808"), INT64_MIN);
   EXPECT_EQ(strepToValue<unsigned>("4294967295"), 4294967295U);
 }
