@@ -89,5 +89,16 @@ TEST(TypeObjects, AFlagThatChangesIsCheckedOnce) {
   EXPECT_TRUE(value.isValue() && !value.isEntity());
 }
 
+// Each replaces the collection of its name that the scope held before.
+TEST(TypeObjects, AScopeHoldsTheCollectionThatItMakes) {
+  MoxType type("T", nullptr, nullptr, {});
+  Mox::MoxAttr& scope = type.attrScope();
+  for (Mox::AttributeId const id : {300, 301}) {
+    Ptr<Mox::MoxAttr> const made =
+        scope.attrIs("members", Mox::typeOf<unsigned>(), nullptr, {}, id);
+    EXPECT_TRUE(scope.attr("members") == made && made->id() == id);
+  }
+}
+
 }  // namespace
 }  // namespace Testing
