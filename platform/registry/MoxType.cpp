@@ -36,7 +36,7 @@ void MoxType::immortalize() const {
   for (auto entry = attributes_.begin(); entry; ++entry) {
     Ptr<MoxAttributeQ const> const queued = entry.member();
     queued->immortalize();
-    queued->value()->immortalize();
+    queued->value()->immortalize();  // also one that attrDel took out of the scope
   }
 }
 
