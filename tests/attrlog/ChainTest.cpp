@@ -542,6 +542,38 @@ TEST(Chain, KeepsALeafsChangeToAChildThatTheRootAnnouncesBack) {
   EXPECT_EQ(hosts[0].config->instanceConfig("middle")->maxEcmpV4(), 3U);
 }
 
+// A chain of four. A deleted an instance while cut off, so its first state swept it at B, which
+// doubts that key. C then makes the instance anew, and its link to D restarts: C's first state
+// brings D the instance, and goes on through a hundred interfaces in small pieces. B answers C's
+// instance, which C passes on to D as the announcement alone, after its walk has passed the
+// instance. D's change to the instance meanwhile holds.
+TEST(Chain, KeepsALeafsChangeToAChildThatIsPassedOnAfterTheWalkOfAFirstState) {
+  Hosts hosts({0, 1, 2});
+  fill(hosts[0], 100);
+  hosts[0].config->instanceConfigIs("leaf", "red");
+  for (unsigned host : {1U, 2U, 3U}) hosts.connect(host);
+  hosts.settle();
+  hosts.cut(1);
+  hosts[0].config->instanceConfigDel("leaf");
+  hosts.connect(1);
+  hosts.settle();
+  hosts[2].config->instanceConfigIs("leaf", "red")->maxEcmpV4Is(2);
+  hosts.connect(3, {.bufferBytes = 300});
+  hosts[3].upstream->carryUntil([&] {
+    auto const there = hosts[3].config->instanceConfig("leaf");
+    return there && there->maxEcmpV4() == 2;
+  });
+  hosts[2].upstream->settle();  // B's answer, which C passes on
+  hosts[3].config->instanceConfig("leaf")->maxEcmpV4Is(3);
+  Link& leaf = *hosts[3].upstream;
+  do {
+    leaf.source->pump();
+  } while (Link::carry(*leaf.source, *leaf.replica) > 0);  // before D's change goes up
+  hosts.settle();
+  EXPECT_THAT(hosts.differing(), testing::IsEmpty());
+  EXPECT_EQ(hosts[0].config->instanceConfig("leaf")->maxEcmpV4(), 3U);
+}
+
 // A chain of four. The far end's instance reaches host 1 but not the root, whose new first state
 // sweeps it while the root deletes an interface. Those deletions go down the chain, and cross the
 // far end's next instance.
