@@ -325,30 +325,51 @@ void fillForManyPasses(Config& tree) {
   }
 }
 
+// Hosts 0 → 1 → 2, after cutTheSourceOffAfterTheLinkBeyondHasChanged. The source makes an instance
+// in one VRF, and the middle the same in another; then the link to the source comes back. Its first
+// state replaces the middle's instance, and the middle's reactor answers that deletion, once. The
+// link beyond has carried nothing of it yet.
+void restartUnderAReactorAtTheMiddle(Hosts& hosts, std::function<void(Config&)> const& answer) {
+  cutTheSourceOffAfterTheLinkBeyondHasChanged(hosts);
+  hosts[0].config->instanceConfigIs("core", "red");
+  hosts[1].config->instanceConfigIs("core", "blue");
+  hosts.settle();
+  bool hasAnswered = false;
+  auto const reactor = attach<OnInstanceConfig>(hosts[1].config, Hold::strong, [&](auto& key) {
+    if (key == "core" && !std::exchange(hasAnswered, true)) answer(*hosts[1].config);
+  });
+  hosts.connect(1);
+  hosts.settleAlone(1);
+}
+
 // The middle's reactor brings its own instance back in place of the one that the source's first
 // state brings. That has changed the middle under that key, which the link beyond now doubts: the
 // leaf's new instance costs no repetition, but its deletion of the reactor's may be of an older
 // one, and the tree is repeated there.
 TEST(Chain, ARestartWhoseChildAReactorReplacesAtTheMiddleLeavesItsKeyInDoubtBeyond) {
-  struct Keeper : Config::Notifiee {
-    using Notifiee::onInstanceConfig;
-    void onInstanceConfig(InstanceName key) override {
-      if (key == "core") notifier()->instanceConfigIs(key, "blue");
-    }
-  };
   Hosts hosts({0, 1});
-  cutTheSourceOffAfterTheLinkBeyondHasChanged(hosts);
-  hosts[0].config->instanceConfigIs("core", "red");
-  hosts[1].config->instanceConfigIs("core", "blue");
+  restartUnderAReactorAtTheMiddle(hosts,
+                                  [](Config& middle) { middle.instanceConfigIs("core", "blue"); });
   hosts.settle();
-  auto keeper = attach<Keeper>(hosts[1].config, Hold::strong);
-  hosts.connect(1);
-  hosts.settle();
-  keeper = nullptr;
   hosts[2].config->instanceConfigIs("d", "red");
   EXPECT_THAT(settleHearing(hosts, 2).fromSource, Not(testing::Contains("abort 0")));
   hosts[2].config->instanceConfigDel("core");
   EXPECT_THAT(settleHearing(hosts, 2).fromSource, testing::Contains("abort 0"));
+  EXPECT_THAT(hosts.differing(), testing::IsEmpty());
+  EXPECT_EQ(hosts[0].config->instanceConfig("core"), nullptr);
+}
+
+// The middle's reactor brings its own instance back for a moment, and lets it go. That leaves the
+// key as a sweep would: the leaf's deletion of its instance, which crosses the middle's, leaves
+// both ends without one, and repeats nothing.
+TEST(Chain, ARestartWhoseChildAReactorTakesBackAtTheMiddleRepeatsNothingBeyond) {
+  Hosts hosts({0, 1});
+  restartUnderAReactorAtTheMiddle(hosts, [](Config& middle) {
+    middle.instanceConfigIs("core", "blue");
+    middle.instanceConfigDel("core");
+  });
+  hosts[2].config->instanceConfigDel("core");
+  EXPECT_THAT(settleHearing(hosts, 2).fromSource, Not(testing::Contains("abort 0")));
   EXPECT_THAT(hosts.differing(), testing::IsEmpty());
   EXPECT_EQ(hosts[0].config->instanceConfig("core"), nullptr);
 }
