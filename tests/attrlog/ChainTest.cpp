@@ -410,6 +410,23 @@ TEST(Chain, ARepetitionUnderAnIdGivenUpHoldsTheMiddlesChange) {
   EXPECT_EQ(source->priority(), Priority(1));
 }
 
+// The source and the middle make one interface at once, and their announcements cross: each takes
+// the other's id. The middle's own interface, announced under the source's id, is no answer to pass
+// on, and the link beyond hears of it once.
+TEST(Chain, AnnouncementsThatCrossAtTheMiddlePassNothingOn) {
+  Hosts hosts({0, 1});
+  for (unsigned host : {1U, 2U}) {
+    hosts.connect(host);
+    hosts.settle();
+  }
+  hosts[0].config->intfConfigIs("Both");
+  hosts[1].config->intfConfigIs("Both");
+  hosts[1].upstream->exchange();
+  EXPECT_THAT(settleHearing(hosts, 2).fromSource,
+              testing::Contains(testing::StartsWith("259 ")).Times(1));
+  EXPECT_THAT(hosts.differing(), testing::IsEmpty());
+}
+
 // The middle and the source change one value of the interface, and each hears the other's change:
 // the source while its walk is parked, so it offers to repeat the interface once that is through,
 // and the middle after the first state, so it asks before it hears the offer. It asks once.
@@ -881,6 +898,26 @@ TEST(Chain, ARepetitionSettlesTheChildrenThatTwoAnnouncementsSwappedBeyond) {
   hosts[3].config->instanceConfigIs("core", "blue");
   hosts[3].upstream->exchange();
   hosts.settle();
+  EXPECT_THAT(hosts.differing(), testing::IsEmpty());
+}
+
+// A chain of five. A's first state after a cut sweeps Leaf at B, which doubts that key on the link
+// to C. C makes Leaf anew, and B answers: C finds its own Leaf announced back, and passes it on to
+// D, which has it from C. That is no answer to pass on: E hears of Leaf once.
+TEST(Chain, AChildAnnouncedBackGoesOnOneLinkAndNoFurther) {
+  Hosts hosts({0, 1, 2, 3});
+  hosts[0].config->intfConfigIs("Leaf");
+  for (unsigned host : {1U, 2U, 3U, 4U}) {
+    hosts.connect(host);
+    hosts.settle();
+  }
+  hosts.cut(1);
+  hosts[0].config->intfConfigDel("Leaf");
+  hosts.connect(1);
+  hosts.settle();
+  hosts[2].config->intfConfigIs("Leaf");
+  EXPECT_THAT(settleHearing(hosts, 4).fromSource,
+              testing::Contains(testing::StartsWith("259 ")).Times(1));
   EXPECT_THAT(hosts.differing(), testing::IsEmpty());
 }
 
