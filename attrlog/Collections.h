@@ -483,8 +483,8 @@ class FlowedCollectionOf final : public FlowedCollection {
     if (isRetired(adapter, id)) {
       // What was sent under that id has been skipped, so this end's child, or none, takes its
       // place. That goes out as a change here would, lost for want of memory too: given again, the
-      // message would find the key changed here, and be dropped. Nothing here has changed, but
-      // in a first state the key is doubted on the other links as for any child sent on.
+      // message would find the key changed here, and be dropped. It goes to this peer alone, and
+      // nothing here has changed, so even in a first state the other links have nothing to doubt.
       adapter.flagIs(Mox::Flag::inboundApply, false);
       adapter.detachChild(there);
       try {
@@ -492,7 +492,6 @@ class FlowedCollectionOf final : public FlowedCollection {
       } catch (std::bad_alloc const&) {
         adapter.onNotificationException(Row::id);
       }
-      if (isFirstState(adapter)) doubtOtherLinks(adapter, key, there != nullptr);
       return;
     }
     std::exception_ptr failure;  // the first, of a reactor or of the change itself

@@ -411,9 +411,10 @@ TEST(Chain, ARepetitionUnderAnIdGivenUpHoldsTheMiddlesChange) {
 }
 
 // The source and the middle make one interface at once, and their announcements cross: each takes
-// the other's id. The middle's own interface, announced under the source's id, is no answer to pass
-// on, and the link beyond hears of it once.
-TEST(Chain, AnnouncementsThatCrossAtTheMiddlePassNothingOn) {
+// the other's id, and the source repeats its first state, which announces the interface under the
+// id that the middle gave up. Neither changes anything at the middle: the link beyond hears of the
+// interface once, and the leaf's deletion of it later repeats nothing.
+TEST(Chain, AnnouncementsThatCrossAtTheMiddleChangeNothingBeyond) {
   Hosts hosts({0, 1});
   for (unsigned host : {1U, 2U}) {
     hosts.connect(host);
@@ -424,6 +425,9 @@ TEST(Chain, AnnouncementsThatCrossAtTheMiddlePassNothingOn) {
   hosts[1].upstream->exchange();
   EXPECT_THAT(settleHearing(hosts, 2).fromSource,
               testing::Contains(testing::StartsWith("259 ")).Times(1));
+  EXPECT_THAT(hosts.differing(), testing::IsEmpty());
+  hosts[2].config->intfConfigDel("Both");
+  EXPECT_THAT(settleHearing(hosts, 2).fromSource, Not(testing::Contains("abort 0")));
   EXPECT_THAT(hosts.differing(), testing::IsEmpty());
 }
 
