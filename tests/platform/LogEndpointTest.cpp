@@ -318,6 +318,15 @@ TEST(Endpoint, ARootAnnouncedAnewTakesTheTreeToItsNewId) {
   EXPECT_TRUE(m.mirror->isNondestructing());
 }
 
+// What comes for an id that was never given, or for none, is dropped too.
+TEST(Endpoint, AMessageForAnIdThatNamesNothingIsDropped) {
+  Mirrored m;
+  for (Mox::EntityId const id : {Mox::EntityId{99, 0}, Mox::EntityId{}}) {
+    m.link.replica->giveInput(frame(id, 264, encode(20U)));
+    EXPECT_EQ(m.mirroredIntf->metric(), m.intf->metric()) << id.first;
+  }
+}
+
 TEST(Endpoint, ARootWithAnIdThatThePeerMayNotGiveIsNotMade) {
   Mirrored m;
   for (Mox::EntityId const id : {Mox::EntityId{8, 0}, {1, 0}, {9, 0x80000000}, m.intfId}) {
