@@ -86,6 +86,19 @@ TEST(Children, AnInstanceKeepsItsVrf) {
   EXPECT_EQ(core->fullName(), "/isis/instanceConfig/core");
 }
 
+// A child names the collection that holds it; one that has left it, or an entry of a directory,
+// names its parent alone.
+TEST(Children, NameTheirPathThroughTheCollectionThatHoldsThem) {
+  auto const config = configFactory("isis");
+  auto const intf = config->intfConfigIs("Ethernet1");
+  EXPECT_EQ(intf->fullName(), "/isis/intfConfig/Ethernet1");
+  config->intfConfigDel("Ethernet1");
+  EXPECT_EQ(intf->fullName(), "/Ethernet1");
+  auto const directory = makePtr<Mox::Dir>("mounts");
+  directory->entryIs(config);
+  EXPECT_EQ(config->intfConfigIs("Ethernet2")->fullName(), "/mounts/isis/intfConfig/Ethernet2");
+}
+
 TEST(Children, GoOneByOneInIterationOrder) {
   struct Recorder : Status::Notifiee {
     using Notifiee::onInstanceStatus, Notifiee::onIntfStatus;
