@@ -153,6 +153,26 @@ TEST(Allocations, AStringOnItsWayLeavesNothingOnceItsEntityHasGone) {
   EXPECT_EQ(kept, 0);
 }
 
+// Nor is a child that both ends made at once: the end that takes the peer's id for it remembers its
+// own only while the child lasts.
+TEST(Allocations, AChildThatBothEndsMadeAtOnceLeavesNothingOnceItHasGone) {
+  Link link;
+  auto const config = configFactory("isis");
+  auto const mirror = link.mirror(config);
+  long kept = 0;
+  for (int round = 0; round < 2; ++round) {
+    long const before = liveBlocks;
+    config->intfConfigIs("Loopback0");
+    mirror->intfConfigIs("Loopback0");
+    link.exchange();  // the two announcements cross
+    link.settle();
+    config->intfConfigDel("Loopback0");
+    link.settle();
+    kept = liveBlocks - before;
+  }
+  EXPECT_EQ(kept, 0);
+}
+
 // A root whose publication fails is not published in part: nothing of it reaches the peer.
 TEST(Allocations, ARootThatFailsToBePublishedSendsNothing) {
   for (long allocation = 0;; ++allocation) {
