@@ -32,6 +32,7 @@ TEST(TypeObjects, ALinkedHostFindsThemAllRegistered) {
   EXPECT_THAT(Mox::Builtin<String8>::_fwkType()->derivedTypeQ(),
               ElementsAre(InstanceName::_fwkType(), IsisHostname::_fwkType()));
   EXPECT_EQ(MoxType::typeNode("Loris::IpAddr"), Loris::IpAddr::_fwkType());
+  EXPECT_TRUE(MoxType::typeNode("Mox::Entity")->isEntity());
   EXPECT_EQ(MoxType::typeNode("Metric"), nullptr);
   EXPECT_EQ(IntfConfig::_fwkType()->attr("metrics"), nullptr);
   EXPECT_TRUE(IntfConfig::_fwkType()->attr("metric")->isWritable());
