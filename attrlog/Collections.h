@@ -193,7 +193,7 @@ class FlowedCollectionOf final : public FlowedCollection {
     bool const isLate = joinsDuringWalk(adapter);
     if (isLate) walkSaw(adapter);
     if (adapter.meetGate(collection) != Gate::open) return true;
-    if (auto* const notes = notesOf(adapter)) (*notes)[key] = Note::changedHere;
+    noteChangedHere(adapter, key);
 
     bool const mayWrite = adapter.mayWriteNow(collection);
     bool const isWritten = mayWrite && write(adapter, key, item);
@@ -220,6 +220,17 @@ class FlowedCollectionOf final : public FlowedCollection {
       }
     }
     return isWritten;
+  }
+
+  // Without memory for the note, the change is lost and owed as such (oweLostChanges), and its key
+  // is not known: every member that this end holds is kept against the first state instead.
+  static void noteChangedHere(EntityAdapter& adapter, Key const& key) {
+    try {
+      if (auto* const notes = notesOf(adapter)) (*notes)[key] = Note::changedHere;
+    } catch (std::bad_alloc const&) {
+      adapter.firstState_.unnoted();
+      throw;
+    }
   }
 
   // Whether the change at hand inserts or removes a member while the full walk is parked.
@@ -426,11 +437,19 @@ class FlowedCollectionOf final : public FlowedCollection {
                                      flowOut && dirtyKeysOf(*flowOut)[key]);
   }
 
+  static bool isKeptUnnoted(EntityAdapter const& adapter, Key const& key) {
+    return adapter.firstState_.isUnnoted() && isHeld(adapter, key);
+  }
+  [[gnu::cold]] static bool isHeld(EntityAdapter const& adapter, Key const& key) {
+    return membersOf(adapter)[key] != nullptr;
+  }
+
   // What EntityAdapter::takesPeersValue is to a value. It also confirms the key.
   static bool admits(EntityAdapter& adapter, Key const& key) {
     if (isOwedByReplica(adapter, key)) return false;
     auto* const notes = notesOf(adapter);
     if (!notes) return true;
+    if (isKeptUnnoted(adapter, key)) return false;
     auto const note = notes->find(key);
     if (note == notes->end()) return true;
     if (note->second == Note::changedHere) return false;
@@ -580,7 +599,7 @@ class FlowedCollectionOf final : public FlowedCollection {
     if (auto const* const notes = notesOf(adapter)) {
       auto const note = notes->find(member.fwkKey());
       return note != notes->end() && note->second == Note::unconfirmed &&
-             !isOwedByReplica(adapter, member.fwkKey());
+             !isOwedByReplica(adapter, member.fwkKey()) && !isKeptUnnoted(adapter, member.fwkKey());
     }
     if constexpr (holdsChildren) {
       auto const own = adapter.adapterOf(const_cast<Member&>(member));

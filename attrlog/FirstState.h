@@ -118,6 +118,11 @@ class FirstState {
     return notes.has_value() ? std::any_cast<Notes<Key>>(&notes) : &notes.emplace<Notes<Key>>();
   }
 
+  // A change here to an awaited collection that could not be noted for want of memory: while a
+  // collection is awaited, every member of it that this end holds counts as changed here.
+  void unnoted() { isUnnoted_ = true; }
+  bool isUnnoted() const { return isUnnoted_; }
+
   // The second job: who has changed what, a first state aside, and whether to repeat it
 
   void changedHere(FlowedAttribute const& attribute) { changedHere_.set(attribute.bit); }
@@ -239,6 +244,7 @@ class FirstState {
   AttributeBits changedHere_;    // the second
   AttributeBits changedThere_;   // the second
   bool isRepeat_ = false;        // the first
+  bool isUnnoted_ = false;       // the first
   bool isInDoubt_ = false;       // the second
   bool isInDoubtOfAll_ = false;  // the second
   bool isOffered_ = false;       // the second

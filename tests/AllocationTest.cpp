@@ -311,14 +311,18 @@ struct World {
   // the replica's.
   bool holdsAnswer() const {
     auto const written = config->intfConfig("Ethernet3");
-    return !welcome || (written && written->metric() == Metric(55));
+    auto const edge = config->instanceConfig("edge");
+    return (!welcome || (written && written->metric() == Metric(55))) &&
+           (!redistributes ||
+            (edge && edge->redistributeConfig(RouteProto{8}).routeMap() == "map"));
   }
 
   Link link{{}, LogEndpoint::Options{.forceDefer = true}};
   std::optional<Link> onward;
   Ptr<Config> config = configFactory("isis");
-  Ptr<OnMetric> answer;       // the replica's host answers each metric with a key
-  Ptr<OnIntfConfig> welcome;  // the source's host answers each new interface
+  Ptr<OnMetric> answer;                 // the replica's host answers each metric with a key
+  Ptr<OnIntfConfig> welcome;            // the source's host answers each new interface
+  Ptr<OnInstanceConfig> redistributes;  // and each new instance
   String8 longKey = repeated(40'000);
 };
 
@@ -534,6 +538,27 @@ LackOfMemoryCase const lackOfMemoryCases[] = {
      [](World& world) {
        Host::change(
            [&] { world.config->instanceConfig("edge")->redistributeConfigIs(redistribute(11)); });
+     }},
+    // The replica makes an instance, and the source's host answers it at once, while the instance's
+    // first state is still on its way in small pieces.
+    {"a source's answer to a child whose first state is on its way", Host::Retry::same,
+     [](World& world) {
+       world.link.replica.emplace(LogEndpoint::Role::replica,
+                                  LogEndpoint::Options{.bufferBytes = 300, .forceDefer = true});
+       mirrored(world);
+       world.redistributes = attach<OnInstanceConfig>(
+           world.config, Hold::strong, [config = world.config.get()](InstanceName const& key) {
+             if (auto const instance = config->instanceConfig(key)) {
+               Host::change([&] { instance->redistributeConfigIs(redistribute(8, "map")); });
+             }
+           });
+     },
+     [](World& world) {
+       Host::change([&] {
+         auto const edge = world.mirror()->instanceConfigIs("edge", "blue");
+         edge->authKeyL1Is(repeated(300));
+         edge->redistributeConfigIs(redistribute(8));
+       });
      }},
     {"a reactor's notification", Host::Retry::same,
      [](World& world) {
