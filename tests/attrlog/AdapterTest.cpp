@@ -67,6 +67,21 @@ TEST(Adapter, ALogWithoutDemuxerIsOnlyFoundAtTheHeadOfTheList) {
   EXPECT_EQ(intf->moxNboAttrLogSa(bare), nullptr);
 }
 
+// An adapter whose notification is inactive has left the entity's list, but its log's demuxer still
+// finds it, under the id of the entity's adapter on another log: each demuxer counts its own ids.
+TEST(Adapter, OutOfTheListIsFoundByItsDemuxerUnderTheIdOfAnother) {
+  Bench first;
+  Bench second;
+  auto const intf = intfConfigFactory("Ethernet1");
+  auto const one = first.mount(intf);
+  auto const two = second.mount(intf);
+  ASSERT_EQ(one->entityId(), two->entityId());
+  two->hasNotificationActiveIs(false);
+  EXPECT_EQ(intf->moxNboAttrLogSa(second.out()), two);
+  one->hasNotificationActiveIs(false);
+  EXPECT_EQ(intf->moxNboAttrLogSa(second.out()), nullptr);
+}
+
 TEST(Adapter, IsFoundByItsChannelOrByThePeersId) {
   Bench first;
   Bench second;
