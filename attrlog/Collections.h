@@ -437,11 +437,9 @@ class FlowedCollectionOf final : public FlowedCollection {
                                      flowOut && dirtyKeysOf(*flowOut)[key]);
   }
 
+  // After a change here that could not be noted (noteChangedHere), a member held here.
   static bool isKeptUnnoted(EntityAdapter const& adapter, Key const& key) {
-    return adapter.firstState_.isUnnoted() && isHeld(adapter, key);
-  }
-  [[gnu::cold]] static bool isHeld(EntityAdapter const& adapter, Key const& key) {
-    return membersOf(adapter)[key] != nullptr;
+    return adapter.firstState_.isUnnoted() && membersOf(adapter)[key] != nullptr;
   }
 
   // What EntityAdapter::takesPeersValue is to a value. It also confirms the key.
