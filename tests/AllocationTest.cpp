@@ -346,6 +346,18 @@ void mirrored(World& world) {
   Host{world.link}.settle();
 }
 
+// A chain of three, equal, whose middle's link to the source is made anew, its ends given no root
+// yet. Returns the middle's tree.
+Ptr<Config> chainWhoseMiddleConnectsAnew(World& world) {
+  mirrored(world);
+  world.onward.emplace();
+  Ptr<Config> const middle = world.mirror();
+  world.onward->mirror(middle);
+  world.link.source.emplace(LogEndpoint::Role::source);
+  world.link.replica.emplace(LogEndpoint::Role::replica, LogEndpoint::Options{.forceDefer = true});
+  return middle;
+}
+
 void answerEachMetric(World& world) {
   auto const intf = world.mirror()->intfConfig("Ethernet1");
   world.answer = attach<OnMetric>(intf, Hold::strong, [intf = intf.get()] {
@@ -457,13 +469,7 @@ LackOfMemoryCase const lackOfMemoryCases[] = {
     {"a chain's end that changes a child that a first state brought to the middle",
      Host::Retry::same,
      [](World& world) {
-       mirrored(world);
-       world.onward.emplace();
-       Ptr<Config> const middle = world.mirror();
-       world.onward->mirror(middle);
-       world.link.source.emplace(LogEndpoint::Role::source);
-       world.link.replica.emplace(LogEndpoint::Role::replica,
-                                  LogEndpoint::Options{.forceDefer = true});
+       Ptr<Config> const middle = chainWhoseMiddleConnectsAnew(world);
        world.config->intfConfigIs("Ethernet2")->metricIs(Metric(22));
        world.link.source->rootIs(world.config);
        world.link.replica->rootIs(middle);
@@ -481,13 +487,7 @@ LackOfMemoryCase const lackOfMemoryCases[] = {
      Host::Retry::same,
      [](World& world) {
        world.config->intfConfigIs("Leaf");
-       mirrored(world);
-       world.onward.emplace();
-       Ptr<Config> const middle = world.mirror();
-       world.onward->mirror(middle);
-       world.link.source.emplace(LogEndpoint::Role::source);
-       world.link.replica.emplace(LogEndpoint::Role::replica,
-                                  LogEndpoint::Options{.forceDefer = true});
+       Ptr<Config> const middle = chainWhoseMiddleConnectsAnew(world);
        world.config->intfConfigDel("Leaf");
        world.link.source->rootIs(world.config);
        world.link.replica->rootIs(middle);
