@@ -203,12 +203,15 @@ class FirstState {
     return (((isInDoubt_ || isInDoubtOfAll_) && isWeighedContested) || owesRepeat_) &&
            !isAwaited() && !isOffered_;
   }
-  // The repetition will settle all that went before.
+  // The repetition will settle all that went before: from the offer, or without one from the ask.
   void offered() {
     *this = {};
     isOffered_ = true;
   }
-  void asked() { isOffered_ = false; }
+  void asked() {
+    if (!isOffered_) *this = {};
+    isOffered_ = false;
+  }
 
  private:
   // What is noted of collections' keys, each by the collection's bit.

@@ -303,6 +303,26 @@ TEST(Chain, AMiddleInDoubtAsksOnceTheFirstStateHasArrived) {
   EXPECT_THAT(hosts.differing(), testing::IsEmpty());
 }
 
+// As above, and the middle adds another segment after its ask, which reaches the source while it
+// repeats the interface. That repetition settles what the two had changed before: the source offers
+// no second one.
+TEST(Chain, AMiddlesChangeAfterItsAskCostsNoSecondRepetition) {
+  Hosts hosts({0, 1});
+  restartWhileTheLinkBeyondIsContested(hosts);
+  segmented(hosts, 0)->srNodeSegmentsIs(segment("10.0.1.0/32"));
+  segmented(hosts, 1)->srNodeSegmentsIs(segment("10.0.2.0/32"));
+  Link& ab = *hosts[1].upstream;
+  do {
+    ab.source->pump();
+  } while (Link::carry(*ab.source, *ab.replica) > 0);
+  ab.replica->pump();  // the ask
+  segmented(hosts, 1)->srNodeSegmentsIs(segment("10.0.3.0/32"));
+  Heard const heard = settleHearing(hosts, 1);
+  EXPECT_EQ(std::ranges::count(heard.fromReplica, "abort 0"), 1);
+  EXPECT_EQ(std::ranges::count(heard.fromSource, "abort 0"), 0);
+  EXPECT_THAT(hosts.differing(), testing::IsEmpty());
+}
+
 // Hosts 0 → 1 → 2, whose links have come up one by one. Both ends of the link beyond add an
 // instance, and then the link to the source is cut.
 void cutTheSourceOffAfterTheLinkBeyondHasChanged(Hosts& hosts) {
