@@ -1070,42 +1070,34 @@ TEST(Chain, ALinkThatClosesPassesOnOnlyAChildThatTheLeafsDeletionMayHaveCrossed)
   struct Case {
     char const* name;
     bool passesOn;
-    void (*story)(Hosts&);
+    void (*afterTheDeletion)(Config& source, Config& leaf, Hosts& hosts);
   };
   Case const cases[] = {
-      {"sent after the deletion", true,
-       [](Hosts& hosts) {
-         hosts[2].config->instanceConfigDel("leaf");
-         hosts.settle();
-         hosts[0].config->instanceConfigIs("leaf", "red");
+      {"sent after it", true,
+       [](Config& source, Config&, Hosts& hosts) {
+         source.instanceConfigIs("leaf", "red");
          hosts.settle();
        }},
       {"not yet sent", false,
-       [](Hosts& hosts) {
-         hosts[2].config->instanceConfigDel("leaf");
-         hosts.settle();
-         hosts[0].config->instanceConfigIs("leaf", "red");
+       [](Config& source, Config&, Hosts& hosts) {
+         source.instanceConfigIs("leaf", "red");
          hosts[1].upstream->settle();
        }},
       {"deleted too, and made again", false,
-       [](Hosts& hosts) {
-         hosts[2].config->instanceConfigDel("leaf");
+       [](Config& source, Config& leaf, Hosts& hosts) {
+         source.instanceConfigIs("leaf", "red");
          hosts.settle();
-         hosts[0].config->instanceConfigIs("leaf", "red");
+         leaf.instanceConfigDel("leaf");
          hosts.settle();
-         hosts[2].config->instanceConfigDel("leaf");
-         hosts.settle();
-         hosts[0].config->instanceConfigIs("leaf", "red");
+         source.instanceConfigIs("leaf", "red");
          hosts[1].upstream->settle();
        }},
       {"made again by the leaf first", false,
-       [](Hosts& hosts) {
-         hosts[2].config->instanceConfigDel("leaf");
+       [](Config& source, Config& leaf, Hosts& hosts) {
+         leaf.instanceConfigIs("leaf", "red");
          hosts.settle();
-         hosts[2].config->instanceConfigIs("leaf", "red");
-         hosts.settle();
-         hosts[0].config->instanceConfigDel("leaf");
-         hosts[0].config->instanceConfigIs("leaf", "blue");
+         source.instanceConfigDel("leaf");
+         source.instanceConfigIs("leaf", "blue");
          hosts.settle();
        }},
   };
@@ -1116,7 +1108,9 @@ TEST(Chain, ALinkThatClosesPassesOnOnlyAChildThatTheLeafsDeletionMayHaveCrossed)
     hosts.settle();
     hosts.connect(2, {.forceDefer = true});
     hosts.settle();
-    each.story(hosts);
+    hosts[2].config->instanceConfigDel("leaf");
+    hosts.settle();
+    each.afterTheDeletion(*hosts[0].config, *hosts[2].config, hosts);
     hosts.connect(2);
     std::size_t const toTheSource = hosts.settle()[1];
     EXPECT_EQ(toTheSource > 0, each.passesOn) << each.name << ": " << toTheSource << " bytes";
